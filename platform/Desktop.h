@@ -1,0 +1,79 @@
+#pragma once
+// Other programs' top-level windows (X11), the screen, the speaker, sounds, power,
+// folders and the single-instance guard.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace klom::platform {
+
+// Windows rule: right = left + width, bottom = top + height.
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+
+class IWindows {
+public:
+    virtual ~IWindows() = default;
+    // Client windows of the desktop (mapped or not), in stacking order.
+    virtual std::vector<std::uint32_t> topLevelWindows() = 0;
+    virtual std::string title(std::uint32_t window) = 0;
+    virtual Rect rect(std::uint32_t window) = 0; // frame included
+    virtual bool exists(std::uint32_t window) = 0;
+    virtual bool isMinimized(std::uint32_t window) = 0;
+    virtual bool isMaximized(std::uint32_t window) = 0;
+    virtual std::int32_t processId(std::uint32_t window) = 0; // 0 when unknown
+    virtual void close(std::uint32_t window) = 0;
+    virtual void minimize(std::uint32_t window) = 0;
+    virtual void maximize(std::uint32_t window) = 0;
+    virtual int screenWidth() = 0;
+    virtual int screenHeight() = 0;
+};
+
+class ISpeaker {
+public:
+    virtual ~ISpeaker() = default;
+    virtual bool available() = 0;
+    // Starts a tone of hz (20..5000), or silence for any other value; never blocks.
+    virtual void setTone(unsigned hz) = 0;
+};
+
+class ISound {
+public:
+    virtual ~ISound() = default;
+    // Plays a .wav file without waiting; a missing file or device stays silent.
+    virtual void playWave(const std::string& path) = 0;
+};
+
+class IPower {
+public:
+    virtual ~IPower() = default;
+    virtual bool powerOff() = 0;
+    virtual bool reboot() = 0;
+};
+
+class IFolders {
+public:
+    virtual ~IFolders() = default;
+    // The program's folder for data files, ending with "/" ($XDG_DATA_HOME/Tessivane/KLOM/).
+    virtual std::string programFolder() = 0;
+    // The folder of the settings files ($XDG_CONFIG_HOME/Tessivane/).
+    virtual std::string settingsFolder() = 0;
+    virtual std::string favoritesFolder() = 0; // empty when there is none
+    virtual std::string autostartFolder() = 0;
+    virtual std::string desktopFolder() = 0;
+};
+
+enum class InstanceGuard { Acquired, AlreadyRunning, Unavailable };
+
+class ISingleInstance {
+public:
+    virtual ~ISingleInstance() = default;
+    // Held until the process ends (or release()).
+    virtual InstanceGuard acquire(const std::string& name) = 0;
+    virtual void release() = 0;
+};
+
+} // namespace klom::platform

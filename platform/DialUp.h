@@ -1,0 +1,43 @@
+#pragma once
+// Dial-up connections, their byte counters and the phone book (pppd on Linux).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace klom::platform {
+
+enum class ConnectionState { Dialling, Connected };
+
+struct DialUpConnection {
+    std::uint64_t handle = 0;  // stable for the life of the connection (the pppd pid)
+    std::string entryName;     // the phone-book entry ("Unknown" when it cannot be told)
+    std::string interfaceName; // e.g. "ppp0"; empty while dialling
+    ConnectionState state = ConnectionState::Dialling;
+};
+
+struct ByteCounters {
+    std::uint32_t received = 0; // modulo 2^32
+    std::uint32_t sent = 0;
+};
+
+class IDialUp {
+public:
+    virtual ~IDialUp() = default;
+    virtual std::vector<DialUpConnection> connections() = 0;
+    // True when the hang-up signal was delivered.
+    virtual bool hangUp(std::uint64_t handle) = 0;
+    // The phone book's entry names, unsorted; nullopt when it cannot be read.
+    virtual std::optional<std::vector<std::string>> phoneBookEntries() = 0;
+    // Whether byte statistics can be read at all (not only during a call).
+    virtual bool hasStatistics() = 0;
+    // Counters of the current call's interface; the last good values are kept when the
+    // interface has gone.
+    virtual ByteCounters counters() = 0;
+    // Connect speed of the connection in bits per second; 0 when there is no figure.
+    virtual std::uint32_t connectSpeed(const DialUpConnection& connection) = 0;
+    // IPv4 address of the connection's interface, dotted; empty when it has none.
+    virtual std::string ipv4Address(const DialUpConnection& connection) = 0;
+};
+
+} // namespace klom::platform

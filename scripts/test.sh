@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds KLOM and runs the whole test suite: once as a normal
+# build and once with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+jobs=$(nproc)
+
+# Locales the tests switch to, generated into the build tree (CI runs under C).
+make_locales() {
+  local dir=$1/locales
+  mkdir -p "$dir"
+  for l in de_DE en_GB fr_FR fi_FI en_US; do
+    [ -d "$dir/$l.UTF-8" ] || localedef -i "$l" -f UTF-8 "$dir/$l.UTF-8" 2>/dev/null || true
+  done
+}
+
+run_suite() {
+  local dir=$1; shift
+  "$top/scripts/build.sh" "$dir" "$@"
+  make_locales "$dir"
+  LOCPATH="$dir/locales" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+}
+
+run_suite "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ "${KLOM_SKIP_SANITIZERS:-0}" != 1 ]; then
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKLOM_SANITIZE=ON -DKLOM_BUILD_BENCH=OFF
+fi
