@@ -10,3 +10,4 @@
 #include "untServices.h"
 #include "untCost.h"
 #include "untLogFiles.h"
+#include "untMainLink.h"

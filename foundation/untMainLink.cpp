@@ -1,0 +1,3 @@
+#include "untMainLink.h"
+
+IMainWindowLink* MainWindowLink = nullptr;
