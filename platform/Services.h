@@ -8,6 +8,9 @@
 #include "platform/Locale.h"
 #include "platform/Processes.h"
 
+#include <functional>
+#include <string>
+
 namespace klom::platform {
 
 struct Services {
@@ -25,7 +28,13 @@ struct Services {
     ISingleInstance* instance = nullptr;
     // Answers 98 on Linux; a double can answer 0 (unsupported).
     int windows9xVersion = 98;
+    // The application-wide error handler: shows the fatal error message and ends the
+    // program. Timer and socket handlers that catch an exception hand its message here.
+    std::function<void(const std::string& message)> fatal;
 };
+
+// Hands an exception's message to services().fatal, or rethrows when none is installed.
+void ReportFatal(const std::string& message);
 
 // The services in force. Every member must be set before the program uses it.
 Services& services();

@@ -1,0 +1,184 @@
+#pragma once
+// The common test fixture: temporary XDG folders, a fresh foundation state and a test double
+// for every platform service. Derive a fixture from KlomTest, or hold a KlomTestEnv.
+//
+// Doubles live in platform/fake/ as klom::fake::FakeX, default-constructible, and are picked
+// up here as their headers appear:
+//   FakeClock, FakeLocale, FakeDialogs, FakeSound (always), FakeDialUp, FakeWindows, FakePower,
+//   FakeProcesses, FakeShell, FakeSpeaker, FakeFolders (its folders under XDG_DATA_HOME and
+//   XDG_CONFIG_HOME as set here).
+#include "platform/Services.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeDialogs.h"
+#include "platform/fake/FakeLocale.h"
+#include "platform/fake/FakeSound.h"
+
+#if __has_include("platform/fake/FakeDialUp.h")
+#include "platform/fake/FakeDialUp.h"
+#define KLOM_HAVE_FAKE_DIALUP 1
+#endif
+#if __has_include("platform/fake/FakeWindows.h")
+#include "platform/fake/FakeWindows.h"
+#define KLOM_HAVE_FAKE_WINDOWS 1
+#endif
+#if __has_include("platform/fake/FakePower.h")
+#include "platform/fake/FakePower.h"
+#define KLOM_HAVE_FAKE_POWER 1
+#endif
+#if __has_include("platform/fake/FakeProcesses.h")
+#include "platform/fake/FakeProcesses.h"
+#define KLOM_HAVE_FAKE_PROCESSES 1
+#endif
+#if __has_include("platform/fake/FakeShell.h")
+#include "platform/fake/FakeShell.h"
+#define KLOM_HAVE_FAKE_SHELL 1
+#endif
+#if __has_include("platform/fake/FakeSpeaker.h")
+#include "platform/fake/FakeSpeaker.h"
+#define KLOM_HAVE_FAKE_SPEAKER 1
+#endif
+#if __has_include("platform/fake/FakeFolders.h")
+#include "platform/fake/FakeFolders.h"
+#define KLOM_HAVE_FAKE_FOLDERS 1
+#endif
+#include "untReset.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+
+namespace klom::test {
+
+// Everything a test needs in place of the desktop; installs itself on construction and puts
+// the previous services back on destruction.
+class KlomTestEnv {
+public:
+    KlomTestEnv()
+    {
+        char pattern[] = "/tmp/klom-test-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made)
+            throw std::runtime_error("cannot make a temporary folder");
+        root = made;
+        for (const char* sub : {"config", "data", "runtime", "home"})
+            std::filesystem::create_directories(root / sub);
+        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        setenv("HOME", (root / "home").c_str(), 1);
+
+        saved_ = platform::services();
+        auto& s = platform::services();
+        s.clock = &clock;
+        s.locale = &locale;
+        s.dialogs = &dialogs;
+        s.sound = &sound;
+        s.windows9xVersion = 98;
+        s.fatal = [this](const std::string& message) { fatalMessages.push_back(message); };
+#ifdef KLOM_HAVE_FAKE_DIALUP
+        s.dialUp = &dialUp;
+#endif
+#ifdef KLOM_HAVE_FAKE_WINDOWS
+        s.windows = &windows;
+#endif
+#ifdef KLOM_HAVE_FAKE_POWER
+        s.power = &power;
+#endif
+#ifdef KLOM_HAVE_FAKE_PROCESSES
+        s.processes = &processes;
+#endif
+#ifdef KLOM_HAVE_FAKE_SHELL
+        s.shell = &shell;
+#endif
+#ifdef KLOM_HAVE_FAKE_SPEAKER
+        s.speaker = &speaker;
+#endif
+#ifdef KLOM_HAVE_FAKE_FOLDERS
+        s.folders = &folders;
+#endif
+        ResetAllGlobals();
+    }
+    KlomTestEnv(const KlomTestEnv&) = delete;
+    KlomTestEnv& operator=(const KlomTestEnv&) = delete;
+    ~KlomTestEnv()
+    {
+        ResetAllGlobals();
+        platform::services() = saved_;
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    // The program's data folder ($XDG_DATA_HOME/Tessivane/KLOM/), created, ending with "/".
+    std::string programFolder() const
+    {
+        const auto dir = root / "data" / "Tessivane" / "KLOM";
+        std::filesystem::create_directories(dir);
+        return dir.string() + "/";
+    }
+    // The settings folder ($XDG_CONFIG_HOME/Tessivane/), ending with "/".
+    std::string settingsFolder() const { return (root / "config" / "Tessivane").string() + "/"; }
+
+    static std::string readFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void writeFile(const std::filesystem::path& path, const std::string& bytes)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    std::filesystem::path root;
+    fake::FakeClock clock;
+    fake::FakeLocale locale;
+    fake::FakeDialogs dialogs;
+    fake::FakeSound sound;
+#ifdef KLOM_HAVE_FAKE_DIALUP
+    fake::FakeDialUp dialUp;
+#endif
+#ifdef KLOM_HAVE_FAKE_WINDOWS
+    fake::FakeWindows windows;
+#endif
+#ifdef KLOM_HAVE_FAKE_POWER
+    fake::FakePower power;
+#endif
+#ifdef KLOM_HAVE_FAKE_PROCESSES
+    fake::FakeProcesses processes;
+#endif
+#ifdef KLOM_HAVE_FAKE_SHELL
+    fake::FakeShell shell;
+#endif
+#ifdef KLOM_HAVE_FAKE_SPEAKER
+    fake::FakeSpeaker speaker;
+#endif
+#ifdef KLOM_HAVE_FAKE_FOLDERS
+    fake::FakeFolders folders;
+#endif
+    std::vector<std::string> fatalMessages;
+
+private:
+    platform::Services saved_;
+};
+
+// A gtest fixture around KlomTestEnv. TearDown fails the test on any dialog that was not
+// expected, on scripted answers no dialog used, and on a fatal error that was not looked at.
+class KlomTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const auto& d : env.dialogs.unexpected)
+            ADD_FAILURE() << "unexpected dialog: " << d.caption << ": " << d.text;
+        EXPECT_EQ(env.dialogs.pending(), 0u) << "scripted dialog answers were not used";
+        for (const auto& m : env.fatalMessages)
+            ADD_FAILURE() << "fatal error: " << m;
+    }
+    KlomTestEnv env;
+};
+
+} // namespace klom::test
