@@ -50,6 +50,11 @@
 #include <iterator>
 #include <string>
 
+// Doubles may sit in klom::fake or in klom::platform; qualified lookup finds both.
+namespace klom::fake {
+using namespace ::klom::platform;
+}
+
 namespace klom::test {
 
 // Everything a test needs in place of the desktop; installs itself on construction and puts
