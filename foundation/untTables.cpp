@@ -1,6 +1,7 @@
 #include "untTables.h"
 
 #include "untMainLink.h"
+#include "untReset.h"
 
 typCostingTable CostingEntries;
 typFurtherDetailTable FurtherDetailEntries;
@@ -209,14 +210,6 @@ void DeletePasswordEntry(int index)
 
 namespace {
 
-// Function-local, so that registrations made during static initialisation of other files
-// find it constructed.
-std::vector<std::function<void()>>& registeredResets()
-{
-    static std::vector<std::function<void()>> resets;
-    return resets;
-}
-
 void resetOwnGlobals()
 {
     CostingEntries.reset();
@@ -261,16 +254,6 @@ void resetOwnGlobals()
     MainWindowLink = nullptr;
 }
 
+const bool registered = RegisterGlobalReset(resetOwnGlobals);
+
 } // namespace
-
-void RegisterGlobalReset(std::function<void()> reset)
-{
-    registeredResets().push_back(std::move(reset));
-}
-
-void ResetAllGlobals()
-{
-    resetOwnGlobals();
-    for (const auto& reset : registeredResets())
-        reset();
-}

@@ -6,12 +6,12 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Processes.h"
 #include "untRecords.h"
+#include "untReset.h"
 
 // A table of N slots numbered 1..N. An index outside 1..N is a programming error.
 template <typename T, int N> class FixedTable {
@@ -222,12 +222,5 @@ extern std::vector<std::string> PendingAutoWindows;
 extern typLaunchStartupInfo LaunchStartupInfo;          // start block of the last start
 extern klom::platform::ProcessRecord LaunchProcessInfo; // process of the last start
 
-// Brings every global of the foundation back to its start state (zero, empty, not yet the
-// free mark). Tests call it; so that it covers globals defined elsewhere, each owner
-// registers the reset of its own globals once, e.g. from a static object in its .cpp:
-//   static const GlobalResetRegistration reg([] { Settings = typSettings{}; });
-void ResetAllGlobals();
-void RegisterGlobalReset(std::function<void()> reset);
-struct GlobalResetRegistration {
-    explicit GlobalResetRegistration(std::function<void()> reset) { RegisterGlobalReset(std::move(reset)); }
-};
+// ResetAllGlobals() (untReset.h) brings every global declared here back to its start state:
+// zero, empty, not yet the free mark.
