@@ -1,0 +1,114 @@
+#include "platform/qt/QtDialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace klom::qt {
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The program's windows stay on top of everything, so its boxes must too.
+QWidget* DialogParent()
+{
+    return QApplication::activeModalWidget();
+}
+
+} // namespace
+
+QString MessageDisplayText(const std::string& text)
+{
+    QString shown = Q(text);
+    shown.replace(QStringLiteral("\n\r\n\r"), QStringLiteral("\n\n"));
+    shown.remove(QLatin1Char('\r'));
+    return shown;
+}
+
+bool QtDialogs::message(platform::MessageKind kind, const std::string& text, const std::string& caption)
+{
+    QMessageBox box(DialogParent());
+    box.setWindowTitle(Q(caption));
+    box.setText(MessageDisplayText(text));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    switch (kind) {
+    case platform::MessageKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case platform::MessageKind::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case platform::MessageKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case platform::MessageKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    }
+    if (kind == platform::MessageKind::Confirmation) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return true;
+}
+
+std::optional<std::string> QtDialogs::inputBox(const std::string& caption, const std::string& prompt,
+                                               const std::string& initial)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(DialogParent(), Q(caption), Q(prompt), QLineEdit::Normal, Q(initial), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text.toStdString();
+}
+
+std::optional<std::string> QtDialogs::openFileName(const std::string& caption, const std::string& filter,
+                                                   const std::string& initial)
+{
+    const QString name = QFileDialog::getOpenFileName(DialogParent(), Q(caption), Q(initial), Q(filter));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+std::optional<std::string> QtDialogs::saveFileName(const std::string& caption, const std::string& filter,
+                                                   const std::string& initial)
+{
+    const QString name = QFileDialog::getSaveFileName(DialogParent(), Q(caption), Q(initial), Q(filter));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+std::optional<std::string> QtDialogs::folderName(const std::string& caption, const std::string& initial)
+{
+    const QString name = QFileDialog::getExistingDirectory(DialogParent(), Q(caption), Q(initial));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+std::optional<unsigned> QtDialogs::colour(unsigned initial)
+{
+    // A Windows colour value holds red in the low byte, blue in the third.
+    const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    const QColor chosen = QColorDialog::getColor(start, DialogParent());
+    if (!chosen.isValid())
+        return std::nullopt;
+    return static_cast<unsigned>(chosen.red()) | (static_cast<unsigned>(chosen.green()) << 8) |
+           (static_cast<unsigned>(chosen.blue()) << 16);
+}
+
+} // namespace klom::qt
