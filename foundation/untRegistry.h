@@ -1,1 +1,96 @@
 #pragma once
+// The settings store. Each registry key of the program is one INI-style file in the settings
+// folder ("Software\Tessivane\KLOM" is KLOM.ini); a section is a subkey, the section "" holds
+// the values directly in the key. Every value is text.
+//
+// All wrappers opened on one key share one in-memory copy of it for the whole process: a
+// window that keeps the key open sees every value written meanwhile by anyone else (the call
+// checkpoint is written while the modal windows are open), and a save never writes back a
+// value that someone else changed. The file is replaced whole and atomically when a wrapper
+// that changed something is closed, or by UpdateFile().
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The program's own key and the key of the older product that the start-up deletes.
+inline constexpr const char* KLOMRegistryKey = "Software\\Tessivane\\KLOM";
+inline constexpr const char* KLOM98RegistryKey = "Software\\Tessivane\\KLOM98";
+
+// A settings file that cannot be read or written.
+class ERegistryException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RegistryKeyModel;
+
+class TRegIniFile {
+public:
+    // Opens the key, creating it (in memory) when absent. Raises ERegistryException when the
+    // key's file exists but cannot be read.
+    explicit TRegIniFile(const std::string& keyPath);
+    // Saves when anything was changed through any wrapper of this key since the last save; a
+    // failure here is silent and the changes stay pending for the next save.
+    ~TRegIniFile();
+    TRegIniFile(const TRegIniFile&) = delete;
+    TRegIniFile& operator=(const TRegIniFile&) = delete;
+
+    const std::string& KeyPath() const { return keyPath_; }
+    // Full path of the key's file.
+    std::string FileName() const;
+
+    // The stored text, or def when the value is absent (a stored empty text is returned).
+    std::string ReadString(const std::string& section, const std::string& name, const std::string& def) const;
+    // The stored decimal integer (optional sign and digits, 32 bits), or def when the value is
+    // absent, empty or not such an integer ("2.5", "1,5", "abc").
+    int ReadInteger(const std::string& section, const std::string& name, int def) const;
+    // An integer read with default 0 or 1; True when not 0.
+    bool ReadBool(const std::string& section, const std::string& name, bool def) const;
+
+    // Each write creates the section when needed.
+    void WriteString(const std::string& section, const std::string& name, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& name, int value);
+    void WriteBool(const std::string& section, const std::string& name, bool value); // "1" or "0"
+
+    // Removes a whole section with its values (section "": the values directly in the key).
+    void EraseSection(const std::string& section);
+    // Removes one value; nothing happens when it is absent.
+    void DeleteKey(const std::string& section, const std::string& name);
+
+    bool ValueExists(const std::string& section, const std::string& name) const;
+    bool SectionExists(const std::string& section) const;
+    // Names of the sections (subkeys), in stored order.
+    std::vector<std::string> ReadSections() const;
+    // Names of the values of one section, in stored order.
+    std::vector<std::string> ReadSection(const std::string& section) const;
+
+    // Saves the key now when it has unsaved changes. Raises ERegistryException when the
+    // file cannot be written; the old file then stays as it was.
+    void UpdateFile();
+
+private:
+    std::string keyPath_;
+    std::shared_ptr<RegistryKeyModel> model_;
+};
+
+// Deletes a whole key with its sections: its file and its in-memory copy. Wrappers still open
+// on it then see an empty key. False when the file existed and could not be removed.
+bool DeleteRegistryKey(const std::string& keyPath);
+
+// Forgets every in-memory copy, so that the next open reads the files again (tests: a fresh
+// program start). Installed in the global reset.
+void ResetRegistryCache();
+
+// The file that holds a key: the settings folder followed by the key's name below
+// "Software\Tessivane" and ".ini" ("KLOM.ini"; a deeper key "KLOM.Sub.ini").
+std::string RegistryFileName(const std::string& keyPath);
+
+// The text of a key's file as the store writes it, and the parse of such a text (exposed for
+// the tests and the fuzzer of the file format).
+struct RegistrySection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+std::string FormatRegistryFile(const std::vector<RegistrySection>& sections);
+std::vector<RegistrySection> ParseRegistryFile(const std::string& text);

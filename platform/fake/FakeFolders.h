@@ -1,0 +1,65 @@
+#pragma once
+// The program's folders inside the test's temporary XDG folders (the fixture sets
+// XDG_DATA_HOME and XDG_CONFIG_HOME); never the real home folder. Saves are real, so the
+// settings files can be inspected, and a test can make the next saves fail.
+#include "platform/Desktop.h"
+#include "platform/linux/AtomicFile.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace klom::fake {
+
+class FakeFolders : public platform::IFolders {
+public:
+    std::string programFolder() override
+    {
+        const std::string folder = xdg("XDG_DATA_HOME") + "/Tessivane/KLOM";
+        std::string error;
+        platform::linux_files::MakeFolders(folder, error);
+        return folder + "/";
+    }
+    std::string settingsFolder() override { return xdg("XDG_CONFIG_HOME") + "/Tessivane/"; }
+    std::string favoritesFolder() override { return favorites; }
+    std::string autostartFolder() override
+    {
+        return autostart.empty() ? xdg("XDG_CONFIG_HOME") + "/autostart" : autostart;
+    }
+    std::string desktopFolder() override
+    {
+        return desktop.empty() ? xdg("XDG_DATA_HOME") + "/Desktop" : desktop;
+    }
+    bool replaceFile(const std::string& path, const std::string& contents, std::string& error) override
+    {
+        ++saves;
+        if (failSaves > 0) {
+            --failSaves;
+            error = "No space left on device";
+            return false;
+        }
+        return platform::linux_files::ReplaceFile(path, contents, error);
+    }
+
+    // What the shell would answer; empty favourites = the user has none.
+    std::string favorites;
+    std::string autostart; // empty: $XDG_CONFIG_HOME/autostart
+    std::string desktop;   // empty: $XDG_DATA_HOME/Desktop
+    // The next this many saves fail without touching the file.
+    int failSaves = 0;
+    int saves = 0;
+
+private:
+    static std::string xdg(const char* variable)
+    {
+        const char* value = std::getenv(variable);
+        if (!value || value[0] != '/')
+            throw std::logic_error(std::string("FakeFolders needs a temporary ") + variable);
+        std::string folder = value;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+};
+
+} // namespace klom::fake

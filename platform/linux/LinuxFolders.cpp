@@ -1,0 +1,93 @@
+#include "platform/linux/LinuxFolders.h"
+
+#include "platform/linux/AtomicFile.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <pwd.h>
+#include <sys/stat.h>
+
+namespace klom::platform {
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "/";
+}
+
+std::string XdgFolder(const char* variable, const char* fallback)
+{
+    std::string folder;
+    if (const char* value = std::getenv(variable); value && value[0] == '/')
+        folder = value;
+    else
+        folder = HomeFolder() + "/" + fallback;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::string DesktopFolderFromUserDirs(const std::string& userDirsFile, const std::string& home)
+{
+    std::ifstream in(userDirsFile);
+    std::string line;
+    static const std::string key = "XDG_DESKTOP_DIR=";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0)
+            value = home + value.substr(5);
+        if (!value.empty() && value.front() == '/')
+            return value;
+    }
+    return {};
+}
+
+std::string LinuxFolders::programFolder()
+{
+    const std::string folder = XdgFolder("XDG_DATA_HOME", ".local/share") + "/Tessivane/KLOM";
+    std::string error;
+    linux_files::MakeFolders(folder, error);
+    return folder + "/";
+}
+
+std::string LinuxFolders::settingsFolder()
+{
+    return XdgFolder("XDG_CONFIG_HOME", ".config") + "/Tessivane/";
+}
+
+std::string LinuxFolders::favoritesFolder()
+{
+    const std::string folder = HomeFolder() + "/Favorites";
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return folder;
+    return {};
+}
+
+std::string LinuxFolders::autostartFolder()
+{
+    return XdgFolder("XDG_CONFIG_HOME", ".config") + "/autostart";
+}
+
+std::string LinuxFolders::desktopFolder()
+{
+    const std::string home = HomeFolder();
+    std::string folder =
+        DesktopFolderFromUserDirs(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", home);
+    return folder.empty() ? home + "/Desktop" : folder;
+}
+
+bool LinuxFolders::replaceFile(const std::string& path, const std::string& contents, std::string& error)
+{
+    return linux_files::ReplaceFile(path, contents, error);
+}
+
+} // namespace klom::platform
