@@ -1,6 +1,7 @@
 #include "untRegistry.h"
 
 #include "platform/Services.h"
+#include "untReset.h"
 
 #include <algorithm>
 #include <charconv>
@@ -273,6 +274,10 @@ int TRegIniFile::ReadInteger(const std::string& section, const std::string& name
         return def;
     const char* first = v->data();
     const char* last = first + v->size();
+    while (first != last && *first == ' ')
+        ++first;
+    if (first == last)
+        return def;
     if (*first == '+' && last - first > 1 && first[1] != '-')
         ++first;
     int result = 0;

@@ -42,7 +42,7 @@ public:
 
     // The stored text, or def when the value is absent (a stored empty text is returned).
     std::string ReadString(const std::string& section, const std::string& name, const std::string& def) const;
-    // The stored decimal integer (optional sign and digits, 32 bits), or def when the value is
+    // The stored decimal integer (leading blanks, optional sign, digits, 32 bits), or def when the value is
     // absent, empty or not such an integer ("2.5", "1,5", "abc").
     int ReadInteger(const std::string& section, const std::string& name, int def) const;
     // An integer read with default 0 or 1; True when not 0.

@@ -18,9 +18,9 @@ struct ReadRuleCase {
 TEST_F(Registry, IntegerAndBooleanReadsFallBackToTheirDefaultOnAnythingButADecimalInteger)
 {
     const ReadRuleCase cases[] = {
-        {nullptr, 42, true}, {"", 42, true},   {"abc", 42, true}, {"2.5", 42, true},
-        {"1,5", 42, true},   {"7", 7, true},   {"0", 0, false},   {"-3", -3, true},
-        {"+5", 5, true},     {" 7", 42, true}, {"7 ", 42, true},  {"99999999999", 42, true},
+        {nullptr, 42, true}, {"", 42, true},  {"abc", 42, true}, {"2.5", 42, true},
+        {"1,5", 42, true},   {"7", 7, true},  {"0", 0, false},   {"-3", -3, true},
+        {"+5", 5, true},     {" 7", 7, true}, {"7 ", 42, true},  {"99999999999", 42, true},
     };
     TRegIniFile reg(KLOMRegistryKey);
     for (const auto& c : cases) {
