@@ -1,0 +1,101 @@
+#include "platform/linux/LinuxLocale.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+namespace klom::platform {
+
+namespace {
+
+// Text of the locale's own character set as UTF-8; bytes that do not convert are dropped.
+std::string toUtf8(const char* text, const std::string& codeset)
+{
+    if (!text)
+        return {};
+    std::string in(text);
+    if (codeset == "UTF-8" || codeset == "utf8" || codeset == "ANSI_X3.4-1968")
+        return in;
+    iconv_t cd = iconv_open("UTF-8", codeset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return in;
+    std::string out(in.size() * 4 + 4, '\0');
+    char* src = in.data();
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
+            if (errno == EILSEQ || errno == EINVAL) {
+                ++src;
+                --srcLeft;
+                continue;
+            }
+            break;
+        }
+    }
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+} // namespace
+
+std::string SeparatorOfFormat(const std::string& format, const std::string& fallback)
+{
+    // Skip the first conversion ("%d", "%-d", "%Ey", ...), then take what stands before the next.
+    std::size_t i = format.find('%');
+    if (i == std::string::npos)
+        return fallback;
+    ++i;
+    while (i < format.size() && std::strchr("-_0^#EO", format[i]))
+        ++i;
+    if (i >= format.size())
+        return fallback;
+    ++i;
+    const std::size_t next = format.find('%', i);
+    const std::string sep = format.substr(i, next == std::string::npos ? std::string::npos : next - i);
+    return sep.empty() ? fallback : sep;
+}
+
+int CurrencyFormatOf(char csPrecedes, char sepBySpace)
+{
+    const bool after = csPrecedes == 0;
+    const bool blank = sepBySpace == 1 || sepBySpace == 2;
+    if (after)
+        return blank ? 3 : 1;
+    return blank ? 2 : 0;
+}
+
+std::optional<LocaleInfo> LinuxLocale::read(const std::string& name)
+{
+    locale_t loc = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    if (!loc)
+        return std::nullopt;
+    const std::string codeset = nl_langinfo_l(CODESET, loc);
+
+    // localeconv() has no variant taking a locale: switch this thread only, briefly.
+    const locale_t previous = uselocale(loc);
+    const lconv* lc = localeconv();
+    LocaleInfo info;
+    info.currencyDecimals = lc->frac_digits == CHAR_MAX ? 2 : lc->frac_digits;
+    info.currencySymbol = toUtf8(lc->currency_symbol, codeset);
+    info.currencyFormat = CurrencyFormatOf(lc->p_cs_precedes, lc->p_sep_by_space);
+    info.decimalSeparator = toUtf8(lc->decimal_point, codeset);
+    info.thousandsSeparator = toUtf8(lc->thousands_sep, codeset);
+    uselocale(previous);
+
+    if (info.decimalSeparator.empty())
+        info.decimalSeparator = ".";
+    info.dateSeparator = SeparatorOfFormat(toUtf8(nl_langinfo_l(D_FMT, loc), codeset), "/");
+    info.timeSeparator = SeparatorOfFormat(toUtf8(nl_langinfo_l(T_FMT, loc), codeset), ":");
+    freelocale(loc);
+    return info;
+}
+
+LinuxLocale::LinuxLocale() : info_(read("").value_or(read("C").value_or(LocaleInfo{}))) {}
+
+} // namespace klom::platform
