@@ -302,6 +302,34 @@ bool scanTime(Scanner& in, double& result)
     return true;
 }
 
+bool scanDateTime(Scanner& in, double& result)
+{
+    double date = 0.0;
+    double time = 0.0;
+    if (!scanDate(in, date))
+        return false;
+    in.skipBlanks();
+    if (!in.atEnd() && !scanTime(in, time))
+        return false;
+    // Before 30 December 1899 the time of day counts away from zero as well.
+    result = date < 0 ? date - time : date + time;
+    return true;
+}
+
+// The whole text, blanks around it allowed, read by scan; EConvertError otherwise.
+double readWhole(std::string_view s, bool (*scan)(Scanner&, double&))
+{
+    Scanner in(s);
+    in.skipBlanks();
+    double value = 0.0;
+    if (!scan(in, value))
+        badDate(s);
+    in.skipBlanks();
+    if (!in.atEnd())
+        badDate(s);
+    return value;
+}
+
 // ---- Numbers ----
 
 // Sign, digits, optional mark and digits, optional exponent; at least one mantissa digit.
@@ -488,46 +516,17 @@ void SetDateTimeFormats() {}
 
 double StrToDate(std::string_view s)
 {
-    Scanner in(s);
-    in.skipBlanks();
-    double date = 0.0;
-    if (!scanDate(in, date))
-        badDate(s);
-    in.skipBlanks();
-    if (!in.atEnd())
-        badDate(s);
-    return date;
+    return readWhole(s, scanDate);
 }
 
 double StrToTime(std::string_view s)
 {
-    Scanner in(s);
-    in.skipBlanks();
-    double time = 0.0;
-    if (!scanTime(in, time))
-        badDate(s);
-    in.skipBlanks();
-    if (!in.atEnd())
-        badDate(s);
-    return time;
+    return readWhole(s, scanTime);
 }
 
 double StrToDateTime(std::string_view s)
 {
-    Scanner in(s);
-    in.skipBlanks();
-    double date = 0.0;
-    if (!scanDate(in, date))
-        badDate(s);
-    in.skipBlanks();
-    double time = 0.0;
-    if (!in.atEnd() && !scanTime(in, time))
-        badDate(s);
-    in.skipBlanks();
-    if (!in.atEnd())
-        badDate(s);
-    // Before 30 December 1899 the time of day counts away from zero as well.
-    return date < 0 ? date - time : date + time;
+    return readWhole(s, scanDateTime);
 }
 
 double EncodeDate(int year, int month, int day)
