@@ -604,9 +604,10 @@ std::string FloatToStr(double value)
         text += exponent < 0 ? "-" + digits(static_cast<std::uint64_t>(-exponent))
                              : digits(static_cast<std::uint64_t>(exponent));
     } else if (exponent >= 0) {
-        if (n > exponent + 1) {
-            text += mantissa.substr(0, static_cast<std::size_t>(exponent + 1));
-            text += mark + mantissa.substr(static_cast<std::size_t>(exponent + 1));
+        const auto wholeDigits = static_cast<std::size_t>(exponent) + 1;
+        if (mantissa.size() > wholeDigits) {
+            text += mantissa.substr(0, wholeDigits);
+            text += mark + mantissa.substr(wholeDigits);
         } else {
             text += mantissa + std::string(static_cast<std::size_t>(exponent + 1 - n), '0');
         }

@@ -20,7 +20,7 @@ std::string toUtf8(const char* text, const std::string& codeset)
     if (codeset == "UTF-8" || codeset == "utf8" || codeset == "ANSI_X3.4-1968")
         return in;
     iconv_t cd = iconv_open("UTF-8", codeset.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr): iconv's failure value
         return in;
     std::string out(in.size() * 4 + 4, '\0');
     char* src = in.data();
@@ -84,12 +84,10 @@ std::optional<LocaleInfo> LinuxLocale::read(const std::string& name)
     info.currencyDecimals = lc->frac_digits == CHAR_MAX ? 2 : lc->frac_digits;
     info.currencySymbol = toUtf8(lc->currency_symbol, codeset);
     info.currencyFormat = CurrencyFormatOf(lc->p_cs_precedes, lc->p_sep_by_space);
-    info.decimalSeparator = toUtf8(lc->decimal_point, codeset);
+    const std::string point = toUtf8(lc->decimal_point, codeset);
+    info.decimalSeparator = point.empty() ? std::string(1, '.') : point;
     info.thousandsSeparator = toUtf8(lc->thousands_sep, codeset);
     uselocale(previous);
-
-    if (info.decimalSeparator.empty())
-        info.decimalSeparator = ".";
     info.dateSeparator = SeparatorOfFormat(toUtf8(nl_langinfo_l(D_FMT, loc), codeset), "/");
     info.timeSeparator = SeparatorOfFormat(toUtf8(nl_langinfo_l(T_FMT, loc), codeset), ":");
     freelocale(loc);
