@@ -153,7 +153,7 @@ void TDisplayPlacement::AutoHideTimer()
 
     if (mode == 1 && !near && !shown_) {
         const int show = settings_.showDigitalDisplay;
-        if ((host_.Connected() && show != 2) || show == 0)
+        if ((host_.CallConnected() && show != 2) || show == 0)
             ShowDigitalDisplay();
     }
 }

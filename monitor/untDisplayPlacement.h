@@ -39,7 +39,7 @@ public:
     // Writes an integer root value of the settings key.
     virtual void StoreInteger(const std::string& name, int value) = 0;
     // A connection was detected in the latest checker cycle.
-    virtual bool Connected() = 0;
+    virtual bool CallConnected() = 0;
 };
 
 enum class TCorner { TopLeft, TopRight, BottomLeft, BottomRight };

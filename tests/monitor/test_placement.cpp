@@ -41,7 +41,7 @@ struct FakeHost : TDisplayHost {
         calls.push_back("move " + std::to_string(l) + "," + std::to_string(t));
     }
     void StoreInteger(const std::string& name, int value) override { stored[name] = value; }
-    bool Connected() override { return connected; }
+    bool CallConnected() override { return connected; }
 };
 
 struct Placement {
