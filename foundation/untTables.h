@@ -4,7 +4,7 @@
 // of a free slot may hold stale values. Beside them live the entry-dialog hand-over
 // records and the few other globals the windows share.
 #include <array>
-#include <cassert>
+#include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +13,14 @@
 #include "untRecords.h"
 #include "untReset.h"
 
-// A table of N slots numbered 1..N. An index outside 1..N is a programming error.
+// Every index into a table is tested: one outside 1..N raises ERangeError, which reaches
+// the application-wide error handler instead of touching memory beyond the table.
+class ERangeError : public std::out_of_range {
+public:
+    using std::out_of_range::out_of_range;
+};
+
+// A table of N slots numbered 1..N.
 template <typename T, int N> class FixedTable {
 public:
     using value_type = T;
@@ -21,12 +28,12 @@ public:
 
     T& operator[](int index)
     {
-        assert(index >= 1 && index <= N);
+        check(index);
         return slots_[static_cast<std::size_t>(index - 1)];
     }
     const T& operator[](int index) const
     {
-        assert(index >= 1 && index <= N);
+        check(index);
         return slots_[static_cast<std::size_t>(index - 1)];
     }
     static constexpr int capacity() { return N; }
@@ -41,6 +48,11 @@ public:
     void reset() { slots_.fill(T{}); }
 
 private:
+    static void check(int index)
+    {
+        if (index < 1 || index > N)
+            throw ERangeError("Range check error");
+    }
     std::array<T, static_cast<std::size_t>(N)> slots_{};
 };
 

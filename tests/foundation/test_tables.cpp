@@ -239,3 +239,11 @@ TEST_F(TablesTest, ResetBringsTablesBackToZeroFilled)
 }
 
 } // namespace
+
+TEST_F(TablesTest, IndexOutsideTheTableRaisesInsteadOfTouchingMemory)
+{
+    EXPECT_THROW(CostingEntries[0], ERangeError);
+    EXPECT_THROW(CostingEntries[11], ERangeError);
+    EXPECT_THROW(AutoWindowEntries[51], ERangeError);
+    EXPECT_NO_THROW(AutoWindowEntries[50]);
+}
