@@ -4,6 +4,9 @@
 // of the same name in the key "Software\Tessivane\KLOM" (untRegistry.h).
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "untRecords.h"
 
 // The program's version, stored as the value Version at every load.
 inline constexpr const char* KLOMVersion = "0.62 (BETA)";
@@ -142,6 +145,12 @@ void LoadSettings(const std::string& passwordFileName);
 // Reads the password keeper's file into PasswordEntries (cleared first): up to 25 records,
 // user names and passwords unscrambled. An absent file leaves the table empty.
 void ReadPasswordKeeperFile(const std::string& fileName);
+
+// One 174-byte record of the password keeper's file, field by field: a length byte and the
+// field's room of Windows-1252 characters. Nothing is scrambled here: the file holds the user
+// name and the password scrambled (ScrambleText). The reader clamps a length byte to its room.
+typPasswordKeeperInformation DecodePasswordKeeperRecord(std::string_view bytes);
+std::string EncodePasswordKeeperRecord(const typPasswordKeeperInformation& record);
 
 // Replace the charge bands by a preset.
 void SetStandardChargeBands();
