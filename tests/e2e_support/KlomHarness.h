@@ -1,0 +1,137 @@
+#pragma once
+// Runs a test case inside the end-to-end harness: a case that is not yet inside starts the
+// harness script with its own program and filter, and passes when the run inside passes.
+//
+//   TEST(Line, CallIsDetected) {
+//       KLOM_IN_HARNESS(klom::e2e::Harness::Line);   // or X11, or LineAndX11
+//       ... runs with ppp0, KLOM_SYSROOT, the stand-in pppd and (X11) a display ...
+//   }
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace klom::e2e {
+
+enum class Harness { Line, X11, LineAndX11 };
+
+inline std::string supportDir()
+{
+    const char* source = std::getenv("KLOM_SOURCE_DIR");
+    return std::string(source ? source : KLOM_SOURCE_DIR) + "/tests/e2e_support";
+}
+
+inline bool inside(Harness h)
+{
+    bool line = std::getenv("KLOM_E2E_INNER") != nullptr;
+    bool x11 = std::getenv("KLOM_X11_INNER") != nullptr;
+    switch (h) {
+    case Harness::Line:
+        return line;
+    case Harness::X11:
+        return x11;
+    case Harness::LineAndX11:
+        return line && x11;
+    }
+    return false;
+}
+
+// Starts argv with the environment plus extra "NAME=value" texts; the pid or -1.
+inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {})
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> args, envp;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+// The exit status of a child, or -1 when it did not end within the timeout (it is then
+// killed) or ended by a signal.
+inline int waitFor(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(120))
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0)
+            return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Waits until cond() holds, at most timeout; true when it did.
+inline bool waitUntil(const std::function<bool()>& cond,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Runs the current test case again inside the harness; the status of that run.
+inline int rerunInside(Harness h)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::vector<std::string> argv;
+    if (h == Harness::X11) {
+        argv = {supportDir() + "/klom-x11.sh"};
+    } else {
+        argv = {supportDir() + "/klom-e2e.sh"};
+        if (h == Harness::LineAndX11)
+            argv.push_back("--x11");
+    }
+    argv.push_back("/proc/self/exe");
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return -1;
+    argv.back() = std::string(self, static_cast<std::size_t>(n));
+    argv.push_back(filter);
+    pid_t pid = spawn(argv);
+    return pid < 0 ? -1 : waitFor(pid, std::chrono::seconds(240));
+}
+
+} // namespace klom::e2e
+
+#define KLOM_IN_HARNESS(kind)                                                                                \
+    do {                                                                                                     \
+        if (!::klom::e2e::inside(kind)) {                                                                    \
+            EXPECT_EQ(::klom::e2e::rerunInside(kind), 0)                                                     \
+                << "the run inside the harness failed (output above)";                                       \
+            return;                                                                                          \
+        }                                                                                                    \
+    } while (0)

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs COMMAND on a private X display: Xvfb on a free display number with the openbox window
+# manager, both stopped when COMMAND ends. Usage: klom-x11.sh COMMAND [ARGS...]
+# COMMAND gets DISPLAY; the exit status is COMMAND's. KLOM_X11_SCREEN sets the screen
+# (default 1024x768x24).
+set -euo pipefail
+[ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 64; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/klom-x11.XXXXXX")
+xvfb_pid= wm_pid=
+cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to the pipe once it accepts
+# connections, so there is nothing to guess and nothing to wait for by time.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 "${KLOM_X11_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
+    3>"$work/displayfd" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+read -r -t 20 number <"$work/displayfd" || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$number" KLOM_X11_INNER=1
+
+# openbox with its defaults and no session of the user's: the config lives in $work.
+mkdir -p "$work/config/openbox"
+XDG_CONFIG_HOME="$work/config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm_pid" 2>/dev/null || { echo "openbox ended:" >&2; cat "$work/openbox.log" >&2; exit 1; }
+    sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
+
+set +e
+"$@"
+status=$?
+exit $status

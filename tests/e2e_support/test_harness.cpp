@@ -1,0 +1,59 @@
+// The harness gives a line that the real dial-up service sees as a call, that counts real
+// bytes and that the service can hang up; and a display with a window manager.
+#include "KlomHarness.h"
+#include "platform/linux/LinuxDialUp.h"
+
+#include <algorithm>
+
+using namespace klom::platform;
+using klom::e2e::Harness;
+
+TEST(Harness, StandInCallIsDetectedCountedAndHungUp)
+{
+    KLOM_IN_HARNESS(Harness::Line);
+    LinuxDialUp dialUp;
+    EXPECT_TRUE(dialUp.hasStatistics());
+    EXPECT_TRUE(dialUp.connections().empty());
+    ASSERT_EQ(dialUp.phoneBookEntries(), std::vector<std::string>{"isp1"});
+
+    pid_t pppd = klom::e2e::spawn({"pppd", "call", "isp1"});
+    ASSERT_GT(pppd, 0);
+    ASSERT_TRUE(klom::e2e::waitUntil([&] {
+        auto list = dialUp.connections();
+        return !list.empty() && list[0].state == ConnectionState::Connected;
+    }));
+    auto call = dialUp.connections().at(0);
+    EXPECT_EQ(call.handle, static_cast<std::uint64_t>(pppd));
+    EXPECT_EQ(call.entryName, "isp1");
+    EXPECT_EQ(call.interfaceName, "ppp0");
+    EXPECT_EQ(dialUp.ipv4Address(call), "127.0.0.2");
+
+    auto before = dialUp.counters();
+    ASSERT_EQ(klom::e2e::waitFor(klom::e2e::spawn({"klom-push-traffic", "3000", "2000"})), 0);
+    auto after = dialUp.counters();
+    EXPECT_GE(after.received - before.received, 3000u);
+    EXPECT_GE(after.sent - before.sent, 2000u);
+
+    EXPECT_TRUE(dialUp.hangUp(call.handle));
+    EXPECT_EQ(klom::e2e::waitFor(pppd, std::chrono::seconds(10)), 0); // the stand-in ends cleanly
+    EXPECT_TRUE(dialUp.connections().empty());
+    auto last = dialUp.counters();
+    EXPECT_EQ(last.received, after.received);
+    EXPECT_EQ(last.sent, after.sent);
+}
+
+TEST(Harness, StandInRefusesAnUnknownPeer)
+{
+    KLOM_IN_HARNESS(Harness::Line);
+    EXPECT_NE(klom::e2e::waitFor(klom::e2e::spawn({"pppd", "call", "nosuchpeer"})), 0);
+    EXPECT_TRUE(LinuxDialUp().connections().empty());
+}
+
+TEST(Harness, DisplayWithAWindowManager)
+{
+    KLOM_IN_HARNESS(Harness::X11);
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    EXPECT_EQ(klom::e2e::waitFor(klom::e2e::spawn(
+                  {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"})),
+              0);
+}
