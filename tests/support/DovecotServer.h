@@ -159,8 +159,10 @@ private:
              << "pop3_uidl_format = %08Xu%08Xv\n"
              << "service pop3-login {\n  chroot =\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port "
                 "= "
-             << port_ << "\n  }\n}\n"
-             << "service anvil {\n  chroot =\n}\n";
+             << port_
+             << "\n  }\n}\n"
+             // No growing delay after the failed logins that tests make on purpose.
+             << "service anvil {\n  chroot =\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
     }
 
     // dovecot reports "starting up" once its listeners are bound.
