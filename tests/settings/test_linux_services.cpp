@@ -1,0 +1,297 @@
+// The Linux services behind the system routines, with real processes, files and locks.
+#include "SettingsTestEnv.h"
+#include "platform/linux/LinuxFolders.h"
+#include "platform/linux/LinuxInstance.h"
+#include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/LinuxShell.h"
+#include "platform/linux/LinuxSpeaker.h"
+#include "untServices.h"
+#include "untTables.h"
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using klom::platform::InstanceGuard;
+
+// The reading end of a FIFO that a child writes its report to.
+class Report {
+public:
+    explicit Report(std::string path) : path_(std::move(path))
+    {
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~Report() { ::close(fd_); }
+    const std::string& path() const { return path_; }
+
+    // What arrived since the last call, up to a line equal to marker; stops after a bounded wait.
+    std::string until(const std::string& marker, std::chrono::milliseconds limit = 10s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::size_t end;
+        while ((end = text_.find(marker + "\n", read_)) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char buffer[512];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n > 0)
+                text_.append(buffer, static_cast<std::size_t>(n));
+            else if (p.revents & POLLHUP)
+                ::poll(nullptr, 0, 5); // the writer closed; a new one may follow
+        }
+        const std::size_t stop = end == std::string::npos ? text_.size() : end + marker.size() + 1;
+        std::string part = text_.substr(read_, stop - read_);
+        read_ = stop;
+        return part;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string text_;
+    std::size_t read_ = 0;
+};
+
+bool waitForExit(const klom::platform::ProcessRecord& process, int ms = 10000)
+{
+    pollfd p{process.pidfd, POLLIN, 0};
+    return ::poll(&p, 1, ms) == 1;
+}
+
+class LinuxServices : public SettingsTestEnv {
+protected:
+    std::string script(const std::string& name, const std::string& body)
+    {
+        const std::string path = (root / name).string();
+        writeFile(path, "#!/bin/sh\n" + body);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+};
+
+TEST_F(LinuxServices, AStartedApplicationGetsItsWordsAndFolderAndEndsOnRequest)
+{
+    Report report((root / "report").string());
+    ::setenv("KLOM_TEST_REPORT", report.path().c_str(), 1);
+    const std::string app =
+        script("app", R"SH(trap 'kill $sleeper 2>/dev/null; echo TERM > "$KLOM_TEST_REPORT"; exit 0' TERM
+{ for a in "$@"; do printf '[%s]\n' "$a"; done; printf 'cwd=%s\n' "$(pwd)"; echo READY; } > "$KLOM_TEST_REPORT"
+sleep 30 & sleeper=$!
+wait $sleeper
+)SH");
+    const std::string folder = (root / "work folder").string();
+    std::filesystem::create_directory(folder);
+
+    klom::platform::LinuxProcesses processes;
+    klom::platform::services().processes = &processes;
+    typApplicationInformation entry;
+    entry.Filename = app;
+    entry.Parameters = "\"my isp\"  -q \"\" $HOME;id `x`";
+    entry.Working_Directory = folder;
+    StartApplication(entry, 2);
+    const klom::platform::ProcessRecord process = ApplicationProcesses[2];
+    ASSERT_FALSE(process.empty());
+    ASSERT_GE(process.pidfd, 0);
+
+    EXPECT_EQ(report.until("READY"), "[my isp]\n[-q]\n[]\n[$HOME;id]\n[`x`]\ncwd=" + folder + "\nREADY\n");
+    EXPECT_TRUE(processes.terminate(process));
+    EXPECT_EQ(report.until("TERM"), "TERM\n");
+    ASSERT_TRUE(waitForExit(process));
+    EXPECT_FALSE(processes.terminate(process)) << "an ended process is not signalled again";
+    ApplicationProcesses[2] = process;
+    processes.release(ApplicationProcesses[2]);
+    EXPECT_EQ(ApplicationProcesses[2].pidfd, -1);
+    ::unsetenv("KLOM_TEST_REPORT");
+}
+
+TEST_F(LinuxServices, AStartThatFailsReportsTheSystemsReason)
+{
+    klom::platform::LinuxProcesses processes;
+    klom::platform::services().processes = &processes;
+    typApplicationInformation entry;
+    entry.Filename = (root / "missing").string();
+    env.dialogs.expectMessage(klom::platform::MessageKind::Error, "No such file or directory");
+    StartApplication(entry, 1);
+    EXPECT_TRUE(ApplicationProcesses[1].empty());
+
+    entry.Filename = script("ok", "exit 0\n");
+    entry.Working_Directory = (root / "no such folder").string();
+    env.dialogs.expectMessage(klom::platform::MessageKind::Error, "No such file or directory");
+    StartApplication(entry, 1);
+
+    const std::string notProgram = (root / "plain.txt").string();
+    writeFile(notProgram, "text");
+    entry.Filename = notProgram;
+    entry.Working_Directory.clear();
+    env.dialogs.expectMessage(klom::platform::MessageKind::Error, "Permission denied");
+    StartApplication(entry, 1);
+}
+
+TEST_F(LinuxServices, ParametersSplitIntoWordsWithQuotesGrouping)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(klom::platform::SplitParameters(""), V{});
+    EXPECT_EQ(klom::platform::SplitParameters("  a\tb  "), (V{"a", "b"}));
+    EXPECT_EQ(klom::platform::SplitParameters("\"C:\\Program Files\\x\" /s"),
+              (V{"C:\\Program Files\\x", "/s"}));
+    EXPECT_EQ(klom::platform::SplitParameters("pre\"fix mid\"dle \"\""), (V{"prefix middle", ""}));
+    EXPECT_EQ(klom::platform::SplitParameters("\"unclosed quote"), (V{"unclosed quote"}));
+}
+
+TEST_F(LinuxServices, TheShellHandsTheTargetToTheOpenerAsOneArgument)
+{
+    Report report((root / "report").string());
+    ::setenv("KLOM_TEST_REPORT", report.path().c_str(), 1);
+    const std::string opener = script(
+        "opener",
+        R"SH({ echo "argc=$#"; for a in "$@"; do printf '[%s]\n' "$a"; done; echo DONE; } > "$KLOM_TEST_REPORT")SH");
+    klom::platform::LinuxShell shell(opener);
+
+    const std::string document = (root / "notify; rm -rf $(id) `x`.htm").string();
+    writeFile(document, "<html>");
+    EXPECT_GT(shell.open(document, "ignored words"), 32);
+    EXPECT_EQ(report.until("DONE"), "argc=1\n[" + document + "]\nDONE\n");
+
+    EXPECT_GT(shell.open("http://www.klom.example.org/?a=1&b=2", ""), 32);
+    EXPECT_EQ(report.until("DONE"), "argc=1\n[http://www.klom.example.org/?a=1&b=2]\nDONE\n");
+
+    EXPECT_EQ(shell.open((root / "missing.htm").string(), ""), 2);
+    EXPECT_EQ(shell.open((root / "missing/page.htm").string(), ""), 3);
+    EXPECT_EQ(shell.open("", ""), 2);
+    EXPECT_EQ(klom::platform::LinuxShell((root / "no-opener").string()).open(document, ""), 31);
+    ::unsetenv("KLOM_TEST_REPORT");
+}
+
+TEST_F(LinuxServices, TheShellStartsAProgramTargetWithItsParameters)
+{
+    Report report((root / "report").string());
+    ::setenv("KLOM_TEST_REPORT", report.path().c_str(), 1);
+    const std::string program =
+        script("mailer",
+               R"SH({ for a in "$@"; do printf '[%s]\n' "$a"; done; echo DONE; } > "$KLOM_TEST_REPORT")SH");
+    klom::platform::LinuxShell shell((root / "no-opener").string());
+    EXPECT_GT(shell.open(program, "-compose \"to me\""), 32);
+    EXPECT_EQ(report.until("DONE"), "[-compose]\n[to me]\nDONE\n");
+    ::unsetenv("KLOM_TEST_REPORT");
+}
+
+TEST_F(LinuxServices, AddressesAreToldFromFileNames)
+{
+    EXPECT_TRUE(klom::platform::IsAddress("http://x/"));
+    EXPECT_TRUE(klom::platform::IsAddress("mailto:someone@example.org"));
+    EXPECT_FALSE(klom::platform::IsAddress("C:\\page.htm"));
+    EXPECT_FALSE(klom::platform::IsAddress("/tmp/a:b.htm"));
+    EXPECT_FALSE(klom::platform::IsAddress("1http://x/"));
+}
+
+TEST_F(LinuxServices, TonesGoToTheSpeakerDeviceAsSoundEvents)
+{
+    const std::string device = (root / "pcspkr").string();
+    writeFile(device, "");
+    ::setenv("KLOM_PCSPKR", device.c_str(), 1);
+    {
+        klom::platform::LinuxSpeaker speaker;
+        klom::platform::services().speaker = &speaker;
+        PlayTone(1000, 120);
+        PlayTone(6000, 30);
+    }
+    ::unsetenv("KLOM_PCSPKR");
+    const std::string bytes = readFile(device);
+    ASSERT_EQ(bytes.size() % sizeof(input_event), 0u);
+    std::vector<int> values;
+    for (std::size_t at = 0; at < bytes.size(); at += sizeof(input_event)) {
+        input_event e{};
+        std::memcpy(&e, bytes.data() + at, sizeof e);
+        EXPECT_EQ(e.type, EV_SND);
+        EXPECT_EQ(e.code, SND_TONE);
+        values.push_back(e.value);
+    }
+    EXPECT_EQ(values, (std::vector<int>{1000, 0, 0, 0, 0}));
+    EXPECT_EQ(env.clock.sleptMs, 150);
+
+    klom::platform::LinuxSpeaker missing((root / "no-speaker").string());
+    klom::platform::services().speaker = &missing;
+    PlayTone(1000, 500);
+    EXPECT_EQ(env.clock.sleptMs, 150) << "without a speaker the call returns at once";
+}
+
+TEST_F(LinuxServices, OneInstanceHoldsTheLockUntilItReleasesOrEnds)
+{
+    EXPECT_EQ(klom::platform::LinuxInstance::lockFileName("KLOM"), (root / "runtime/KLOM.lock").string());
+    klom::platform::LinuxInstance first, second;
+    EXPECT_EQ(first.acquire("KLOM"), InstanceGuard::Acquired);
+    EXPECT_EQ(second.acquire("KLOM"), InstanceGuard::AlreadyRunning);
+    first.release();
+    EXPECT_EQ(second.acquire("KLOM"), InstanceGuard::Acquired);
+    second.release();
+
+    // A program that dies holding the lock frees it.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        klom::platform::LinuxInstance held;
+        const char verdict = held.acquire("KLOM") == InstanceGuard::Acquired ? 'A' : 'X';
+        (void)!::write(ready[1], &verdict, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char verdict = 0;
+    ASSERT_EQ(::read(ready[0], &verdict, 1), 1);
+    EXPECT_EQ(verdict, 'A');
+    EXPECT_EQ(first.acquire("KLOM"), InstanceGuard::AlreadyRunning);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(first.acquire("KLOM"), InstanceGuard::Acquired);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(LinuxServices, ALockFileThatCannotBeOpenedLetsTheProgramRun)
+{
+    ::setenv("XDG_RUNTIME_DIR", (root / "gone").c_str(), 1);
+    klom::platform::LinuxInstance instance;
+    EXPECT_EQ(instance.acquire("KLOM"), InstanceGuard::Unavailable);
+}
+
+TEST_F(LinuxServices, FoldersFollowTheXdgVariables)
+{
+    klom::platform::LinuxFolders linuxFolders;
+    const std::string program = linuxFolders.programFolder();
+    EXPECT_EQ(program, (root / "data/Tessivane/KLOM/").string());
+    struct stat st {};
+    ASSERT_EQ(::stat(program.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(linuxFolders.settingsFolder(), (root / "config/Tessivane/").string());
+    EXPECT_EQ(linuxFolders.autostartFolder(), (root / "config/autostart").string());
+
+    const std::string home = (root / "home").string();
+    EXPECT_EQ(linuxFolders.favoritesFolder(), "");
+    std::filesystem::create_directory(home + "/Favorites");
+    EXPECT_EQ(linuxFolders.favoritesFolder(), home + "/Favorites");
+
+    EXPECT_EQ(linuxFolders.desktopFolder(), home + "/Desktop");
+    writeFile(root / "config/user-dirs.dirs",
+              "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    EXPECT_EQ(linuxFolders.desktopFolder(), home + "/Schreibtisch");
+
+    ::setenv("XDG_CONFIG_HOME", "relative/path", 1);
+    EXPECT_EQ(linuxFolders.settingsFolder(), home + "/.config/Tessivane/")
+        << "a relative XDG folder is ignored";
+}
+
+} // namespace
