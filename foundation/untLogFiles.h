@@ -1,1 +1,79 @@
 #pragma once
+// The two record files in the folder "Logs": "Logs/log.bin", one 88-byte record per call, and
+// "Logs/awlog.bin", one 184-byte record per window the auto-window processor handled. Both
+// are plain sequences of records without a header, little-endian, texts as a length byte and
+// their room of Windows-1252 characters. Readers clamp a length byte to its field's room and
+// leave a torn last record aside; appends go to the file's size in whole records, so a torn
+// tail is written over.
+//
+// Also the call checkpoint: five values in the root of the settings key that the main window
+// keeps while a call runs, and LogLastCall, which turns them into a call record.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "untRecords.h"
+
+// A record file that cannot be created, opened, read or written.
+class EInOutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// ---- Record codecs ----
+
+// The record's 88 bytes; the name is cut to 20 characters.
+std::string EncodeCallRecord(const typCallLogInformation& record);
+// The first 88 bytes of bytes (which must hold them).
+typCallLogInformation DecodeCallRecord(std::string_view bytes);
+// The record's 184 bytes; Entry and Title are cut to 70 characters; Deleted is written 0.
+std::string EncodeAutoWindowRecord(const typAutoWindowLogInformation& record);
+// The first 184 bytes of bytes (which must hold them).
+typAutoWindowLogInformation DecodeAutoWindowRecord(std::string_view bytes);
+
+// ---- Reading and writing the files ----
+
+// Every whole record of a call log, those marked Deleted included: element k is record k of
+// the file. An absent file gives no records.
+std::vector<typCallLogInformation> ReadCallLog(const std::string& path);
+// Rewrites record index (from 0) of an existing call log in place.
+void WriteCallRecordAt(const std::string& path, std::size_t index, const typCallLogInformation& record);
+// Appends one record, creating the file when it does not exist.
+void AppendCallRecord(const std::string& path, const typCallLogInformation& record);
+// Every whole record of an auto-window log; an absent file gives no records.
+std::vector<typAutoWindowLogInformation> ReadAutoWindowLog(const std::string& path);
+void AppendAutoWindowRecord(const std::string& path, const typAutoWindowLogInformation& record);
+// Appends AutoWindowLogEntry to LogFile (the program's folder followed by "Logs/awlog.bin").
+void AppendAutoWindowLog(const std::string& LogFile);
+
+// Drops the records marked Deleted from Folder + "Logs/log.bin" (Folder ends with "/").
+// "Logs/log.cmp" keeps a copy of the log as it was. The live records are written to
+// "Logs/log.new", flushed to disk and renamed over the log, so a failure on the way leaves
+// the log as it was (EInOutError). Nothing happens when there is no log.
+void CompactCallLog(const std::string& Folder);
+
+// ---- The call checkpoint ----
+
+inline constexpr const char* CheckpointCallStart = "Last_Call_Start";
+inline constexpr const char* CheckpointCallFinish = "Last_Call_Finish";
+inline constexpr const char* CheckpointDataTransfer = "Last_Data_Transfer";
+inline constexpr const char* CheckpointConnectoidName = "Last_Connectoid_Name";
+inline constexpr const char* CheckpointConnectSpeed = "Last_Connect_Speed";
+
+// Writes the five checkpoint values: the two date-times as date-time texts, the counts as
+// decimal text.
+void WriteCallCheckpoint(double start, double finish, std::uint32_t dataTransferred, const std::string& name,
+                         std::uint32_t speed);
+// Deletes the five checkpoint values.
+void DeleteCallCheckpoint();
+
+// Turns the checkpoint into one call record appended to LogFile (the program's folder
+// followed by "Logs/log.bin") and deletes the checkpoint. Mode 4 "Rcvrd" when Recovering (the
+// name and speed then come from the checkpoint), else 5 "Discon" when AutoDisconnected, else
+// 0 "Auto". A checkpoint whose finish lies before its start or more than five days after it,
+// or whose values do not convert, is reported as lost instead; one without both times is
+// just deleted. EInOutError when the log cannot be written; the checkpoint then stays.
+void LogLastCall(const std::string& LogFile, bool Recovering, bool AutoDisconnected,
+                 std::uint32_t ConnectSpeed, const std::string& Name);
