@@ -1,5 +1,7 @@
 #include "untHelp.h"
 
+#include "untServices.h"
+
 #include "platform/Services.h"
 
 #include <QDir>
@@ -32,9 +34,7 @@ std::string IntText(int value)
 
 void Open(const std::string& page)
 {
-    auto* shell = klom::platform::services().shell;
-    if (shell)
-        shell->open(page, "");
+    OpenWithShell(0, page, "");
 }
 
 } // namespace

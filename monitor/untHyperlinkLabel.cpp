@@ -1,6 +1,6 @@
 #include "untHyperlinkLabel.h"
 
-#include "platform/Services.h"
+#include "untServices.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,8 +23,7 @@ void THyperlinkLabel::follow()
 {
     // The address is the program's own, fixed when it is built; it goes to the desktop's
     // opener as one argument.
-    if (auto* shell = klom::platform::services().shell)
-        shell->open(address_, "");
+    OpenWithShell(0, address_, "");
 }
 
 void THyperlinkLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -4,11 +4,16 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLoggingCategory>
 #include <QMessageBox>
 
 namespace klom::qt {
 
 namespace {
+
+// Every message box is also logged (off unless QT_LOGGING_RULES="klom.dialogs.info=true"), so
+// a session without a screen can tell what the program said.
+Q_LOGGING_CATEGORY(lcDialogs, "klom.dialogs", QtWarningMsg)
 
 QString Q(const std::string& text)
 {
@@ -33,6 +38,7 @@ QString MessageDisplayText(const std::string& text)
 
 bool QtDialogs::message(platform::MessageKind kind, const std::string& text, const std::string& caption)
 {
+    qCInfo(lcDialogs).noquote() << MessageDisplayText(text);
     QMessageBox box(DialogParent());
     box.setWindowTitle(Q(caption));
     box.setText(MessageDisplayText(text));
