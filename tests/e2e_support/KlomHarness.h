@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -24,7 +27,9 @@ extern char** environ;
 
 namespace klom::e2e {
 
-enum class Harness { Line, X11, LineAndX11 };
+// Line: the stand-in line; X11: a display with openbox; X11Bare: a display without a window
+// manager; LineAndX11: both.
+enum class Harness { Line, X11, X11Bare, LineAndX11 };
 
 inline std::string supportDir()
 {
@@ -40,6 +45,7 @@ inline bool inside(Harness h)
     case Harness::Line:
         return line;
     case Harness::X11:
+    case Harness::X11Bare:
         return x11;
     case Harness::LineAndX11:
         return line && x11;
@@ -101,13 +107,90 @@ inline bool waitUntil(const std::function<bool()>& cond,
     return true;
 }
 
+// What a shell command prints on its standard output.
+inline std::string output(const std::string& command)
+{
+    std::string text;
+    if (FILE* f = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        ::pclose(f);
+    }
+    return text;
+}
+
+// Single-quotes a text for the shell.
+inline std::string quoted(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Another program's window: "xmessage -title TITLE", killed when the object goes.
+struct XMessage {
+    pid_t pid = -1;
+    explicit XMessage(const std::string& title, const std::string& geometry = "")
+    {
+        std::vector<std::string> argv = {"xmessage", "-title", title};
+        if (!geometry.empty()) {
+            argv.push_back("-geometry");
+            argv.push_back(geometry);
+        }
+        argv.push_back("KLOM test window");
+        pid = spawn(argv);
+    }
+    ~XMessage()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    XMessage(const XMessage&) = delete;
+    XMessage& operator=(const XMessage&) = delete;
+    // Whether the program ended (by itself, e.g. after a close request) within the timeout.
+    bool ended(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        bool gone = waitUntil([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, timeout);
+        if (gone)
+            pid = -1;
+        return gone;
+    }
+};
+
+// The id of the window titled title (xwininfo -name), once it carries WM_STATE when
+// managed is set (the window manager has taken it on); 0 when that does not happen in time.
+inline std::uint32_t waitForWindow(const std::string& title, bool managed = true,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    std::uint32_t id = 0;
+    bool found = waitUntil(
+        [&] {
+            std::string info = output("xwininfo -name " + quoted(title) + " 2>/dev/null");
+            auto at = info.find("Window id: ");
+            if (at == std::string::npos)
+                return false;
+            id = static_cast<std::uint32_t>(std::stoul(info.substr(at + 11), nullptr, 16));
+            if (!managed)
+                return true;
+            return output("xprop -id " + std::to_string(id) + " WM_STATE").find("window state: Normal") !=
+                   std::string::npos;
+        },
+        timeout);
+    return found ? id : 0;
+}
+
 // Runs the current test case again inside the harness; the status of that run.
 inline int rerunInside(Harness h)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
     std::vector<std::string> argv;
-    if (h == Harness::X11) {
+    if (h == Harness::X11 || h == Harness::X11Bare) {
         argv = {supportDir() + "/klom-x11.sh"};
     } else {
         argv = {supportDir() + "/klom-e2e.sh"};
@@ -121,7 +204,8 @@ inline int rerunInside(Harness h)
         return -1;
     argv.back() = std::string(self, static_cast<std::size_t>(n));
     argv.push_back(filter);
-    pid_t pid = spawn(argv);
+    pid_t pid = spawn(argv, h == Harness::X11Bare ? std::vector<std::string>{"KLOM_X11_WM=none"}
+                                                  : std::vector<std::string>{"KLOM_X11_WM=openbox"});
     return pid < 0 ? -1 : waitFor(pid, std::chrono::seconds(240));
 }
 

@@ -2,7 +2,7 @@
 # Runs COMMAND on a private X display: Xvfb on a free display number with the openbox window
 # manager, both stopped when COMMAND ends. Usage: klom-x11.sh COMMAND [ARGS...]
 # COMMAND gets DISPLAY; the exit status is COMMAND's. KLOM_X11_SCREEN sets the screen
-# (default 1024x768x24).
+# (default 1024x768x24); KLOM_X11_WM=none leaves the window manager out.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 64; }
 
@@ -24,16 +24,18 @@ xvfb_pid=$!
 read -r -t 20 number <"$work/displayfd" || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$number" KLOM_X11_INNER=1
 
-# openbox with its defaults and no session of the user's: the config lives in $work.
-mkdir -p "$work/config/openbox"
-XDG_CONFIG_HOME="$work/config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm_pid" 2>/dev/null || { echo "openbox ended:" >&2; cat "$work/openbox.log" >&2; exit 1; }
-    sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
+if [ "${KLOM_X11_WM:-openbox}" != none ]; then
+    # openbox with its defaults and no session of the user's: the config lives in $work. It
+    # runs the --startup command once it manages windows; before that a new one could be missed.
+    mkdir -p "$work/config/openbox"
+    mkfifo "$work/wm-ready"
+    exec 4<>"$work/wm-ready" # read-write: opening does not wait for the writer
+    XDG_CONFIG_HOME="$work/config" openbox --sm-disable --startup "sh -c 'echo ready >$work/wm-ready'" \
+        >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    read -r -t 20 -u 4 _ || { echo "openbox did not start:" >&2; cat "$work/openbox.log" >&2; exit 1; }
+    exec 4<&-
+fi
 
 set +e
 "$@"
