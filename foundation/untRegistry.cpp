@@ -61,7 +61,8 @@ void appendHexEscape(std::string& out, unsigned char c)
 }
 
 // The value escapes: "\" "\\", CR "\r", LF "\n", any other control character "\xHH". A name
-// also escapes "=" and a leading "[" or ";", which the program's own names never contain.
+// also escapes "=" and a leading "[", ";" or byte order mark byte, which the program's own names
+// never contain.
 std::string escape(const std::string& text, bool isName)
 {
     std::string out;
@@ -76,7 +77,7 @@ std::string escape(const std::string& text, bool isName)
             out += "\\n";
         else if (c < 0x20 || c == 0x7F)
             appendHexEscape(out, c);
-        else if (isName && (c == '=' || (i == 0 && (c == '[' || c == ';'))))
+        else if (isName && (c == '=' || (i == 0 && (c == '[' || c == ';' || c == 0xEF))))
             appendHexEscape(out, c);
         else
             out += static_cast<char>(c);
@@ -190,7 +191,20 @@ std::string FormatRegistryFile(const std::vector<RegistrySection>& sections)
 std::vector<RegistrySection> ParseRegistryFile(const std::string& text)
 {
     std::vector<RegistrySection> sections;
-    RegistrySection* current = nullptr;
+    // The section that the lines go to; the values directly in the key come first.
+    auto sectionIndex = [&](const std::string& name) -> std::size_t {
+        auto it =
+            std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.name == name; });
+        if (it != sections.end())
+            return static_cast<std::size_t>(it - sections.begin());
+        if (name.empty()) {
+            sections.insert(sections.begin(), RegistrySection{name, {}});
+            return 0;
+        }
+        sections.push_back(RegistrySection{name, {}});
+        return sections.size() - 1;
+    };
+    std::string current;
     std::string_view rest(text);
     if (rest.substr(0, 3) == "\xEF\xBB\xBF")
         rest.remove_prefix(3);
@@ -206,33 +220,24 @@ std::vector<RegistrySection> ParseRegistryFile(const std::string& text)
             const std::size_t close = line.rfind(']');
             if (close == 0 || close == std::string_view::npos)
                 continue;
-            const std::string name = unescape(line.substr(1, close - 1));
-            auto it =
-                std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.name == name; });
-            if (it == sections.end()) {
-                sections.push_back(RegistrySection{name, {}});
-                current = &sections.back();
-            } else {
-                current = &*it;
-            }
+            current = unescape(line.substr(1, close - 1));
+            sectionIndex(current);
             continue;
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             continue;
-        if (!current) {
-            sections.insert(sections.begin(), RegistrySection{"", {}});
-            current = &sections.front();
-        }
+        auto& values = sections[sectionIndex(current)].values;
         std::string name = unescape(line.substr(0, eq));
         std::string value = unescape(line.substr(eq + 1));
-        auto it = std::find_if(current->values.begin(), current->values.end(),
-                               [&](const auto& v) { return v.first == name; });
-        if (it == current->values.end())
-            current->values.emplace_back(std::move(name), std::move(value));
+        auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+        if (it == values.end())
+            values.emplace_back(std::move(name), std::move(value));
         else
             it->second = std::move(value); // the later line wins
     }
+    // Values directly in the key need no header; without any there is nothing to keep.
+    std::erase_if(sections, [](const auto& s) { return s.name.empty() && s.values.empty(); });
     return sections;
 }
 
