@@ -21,7 +21,7 @@ TEST_F(Services, StartingAnApplicationKeepsItsProcessInItsSlot)
     app.Window_State = 2;
     StartApplication(app, 3);
     ASSERT_EQ(env.processes.starts.size(), 1u);
-    const auto& start = env.processes.starts[0];
+    const auto start = env.processes.starts[0]; // a copy: the next start grows the vector
     EXPECT_EQ(start.filename, "/opt/tools/dial");
     EXPECT_EQ(start.parameters, "\"my isp\" -q");
     EXPECT_EQ(start.workingDirectory, "/opt/tools");
