@@ -1,12 +1,11 @@
 #include "platform/qt/Pop3Client.h"
 
 #include "foundation/untCodepage.h"
-#include "platform/qt/NetLines.h"
+#include "platform/qt/NetParse.h"
 
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
-#include <charconv>
 
 namespace klom::qtplatform {
 
@@ -25,25 +24,6 @@ std::string replyText(const QByteArray& line)
         ++from;
     return Cp1252ToUtf8(
         std::string_view(line.constData() + from, static_cast<std::size_t>(line.size() - from)));
-}
-
-// Reads the decimal numbers of a STAT or LIST answer ("2 320"); false unless both are there.
-bool readTwoNumbers(std::string_view text, std::int64_t& first, std::int64_t& second)
-{
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && *p == ' ')
-        ++p;
-    auto r1 = std::from_chars(p, end, first);
-    if (r1.ec != std::errc() || first < 0)
-        return false;
-    p = r1.ptr;
-    if (p == end || *p != ' ')
-        return false;
-    while (p < end && *p == ' ')
-        ++p;
-    auto r2 = std::from_chars(p, end, second);
-    return r2.ec == std::errc() && second >= 0;
 }
 
 } // namespace
@@ -241,7 +221,7 @@ bool Pop3Client::handleLine(const QByteArray& line)
             emit messageLine(lastResponse_);
         } else if (pending_ == Request::List) {
             std::int64_t number = 0, size = 0;
-            if (readTwoNumbers(lastResponse_, number, size))
+            if (net::ReadTwoNumbers(lastResponse_, number, size))
                 listing_.push_back({static_cast<int>(number), size});
         }
         return self && session == session_;
@@ -281,7 +261,7 @@ bool Pop3Client::handleLine(const QByteArray& line)
     case Request::Stat:
         if (positive) {
             std::int64_t count = 0, size = 0;
-            if (!readTwoNumbers(replyText(line), count, size) || count > INT32_MAX) {
+            if (!net::ReadTwoNumbers(replyText(line), count, size) || count > INT32_MAX) {
                 finish(BadReply, "The server's STAT answer has no message count");
                 return self && session == session_;
             }
@@ -293,7 +273,7 @@ bool Pop3Client::handleLine(const QByteArray& line)
         if (positive) {
             listing_.clear();
             std::int64_t number = 0, size = 0;
-            if (!multiLine_ && readTwoNumbers(replyText(line), number, size))
+            if (!multiLine_ && net::ReadTwoNumbers(replyText(line), number, size))
                 listing_.push_back({static_cast<int>(number), size});
         }
         break;
