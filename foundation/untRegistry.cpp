@@ -7,8 +7,8 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
-#include <sstream>
 
 struct RegistryKeyModel {
     std::string fileName;
@@ -154,10 +154,12 @@ std::shared_ptr<RegistryKeyModel> loadModel(const std::string& fileName)
     std::error_code ec;
     if (std::filesystem::exists(fileName, ec)) {
         std::ifstream in(fileName, std::ios::binary);
-        std::ostringstream text;
-        if (!in || !(text << in.rdbuf()) || in.bad())
+        if (!std::filesystem::is_regular_file(fileName, ec) || !in)
             throw ERegistryException("The settings file " + fileName + " cannot be read.");
-        model->sections = ParseRegistryFile(text.str());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad())
+            throw ERegistryException("The settings file " + fileName + " cannot be read.");
+        model->sections = ParseRegistryFile(text);
     }
     keys.emplace(fileName, model);
     return model;

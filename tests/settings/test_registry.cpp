@@ -96,6 +96,16 @@ TEST_F(Registry, ReadsTheDocumentedFileFormat)
     EXPECT_EQ(reg.ReadSections(), (std::vector<std::string>{"Costing1", "Browser"}));
 }
 
+TEST_F(Registry, AnEmptyFileIsAnEmptyKeyAndAFolderInItsPlaceCannotBeRead)
+{
+    writeFile(settingsFile(), "");
+    EXPECT_EQ(TRegIniFile(KLOMRegistryKey).ReadString("", "Version", "Not installed"), "Not installed");
+    ResetRegistryCache();
+    std::filesystem::remove(settingsFile());
+    std::filesystem::create_directory(settingsFile());
+    EXPECT_THROW(TRegIniFile{KLOMRegistryKey}, ERegistryException);
+}
+
 TEST_F(Registry, WritesRootValuesFirstAndEachSectionUnderItsHeader)
 {
     {
