@@ -341,8 +341,7 @@ void WriteCallCheckpoint(double start, double finish, std::uint32_t dataTransfer
 void DeleteCallCheckpoint()
 {
     TRegIniFile reg(KLOMRegistryKey);
-    for (const char* value : {CheckpointCallStart, CheckpointCallFinish, CheckpointDataTransfer,
-                              CheckpointConnectoidName, CheckpointConnectSpeed})
+    for (const char* value : CheckpointValues)
         reg.DeleteKey("", value);
 }
 

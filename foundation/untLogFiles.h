@@ -8,6 +8,7 @@
 //
 // Also the call checkpoint: five values in the root of the settings key that the main window
 // keeps while a call runs, and LogLastCall, which turns them into a call record.
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,9 @@ inline constexpr const char* CheckpointCallFinish = "Last_Call_Finish";
 inline constexpr const char* CheckpointDataTransfer = "Last_Data_Transfer";
 inline constexpr const char* CheckpointConnectoidName = "Last_Connectoid_Name";
 inline constexpr const char* CheckpointConnectSpeed = "Last_Connect_Speed";
+inline constexpr std::array<const char*, 5> CheckpointValues = {
+    CheckpointCallStart, CheckpointCallFinish, CheckpointDataTransfer, CheckpointConnectoidName,
+    CheckpointConnectSpeed};
 
 // Writes the five checkpoint values: the two date-times as date-time texts, the counts as
 // decimal text.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,22 @@ TEST_F(LogFilesTest, ReadersClampLengthBytesAndLeaveATornLastRecordAside)
     EXPECT_EQ(windows[1].Title, std::string(70, 'C'));
 }
 
+TEST_F(LogFilesTest, AnyBytesReadAsRecordsWriteBackToBytesThatReadTheSame)
+{
+    std::mt19937 rng(1999);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes(184, '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(rng());
+        const auto call = DecodeCallRecord(bytes);
+        EXPECT_EQ(EncodeCallRecord(DecodeCallRecord(EncodeCallRecord(call))), EncodeCallRecord(call));
+        EXPECT_EQ(DecodeCallRecord(EncodeCallRecord(call)).Connectoid_Name, call.Connectoid_Name);
+        const auto window = DecodeAutoWindowRecord(bytes);
+        EXPECT_EQ(DecodeAutoWindowRecord(EncodeAutoWindowRecord(window)).Title, window.Title);
+        EXPECT_EQ(DecodeAutoWindowRecord(EncodeAutoWindowRecord(window)).Entry, window.Entry);
+    }
+}
+
 // ---- Appending and rewriting ----
 
 TEST_F(LogFilesTest, AnAppendToATornLogLandsAtTheRecordBoundary)
@@ -273,8 +290,7 @@ protected:
     bool checkpointLeft()
     {
         TRegIniFile reg(KLOMRegistryKey);
-        for (const char* v : {CheckpointCallStart, CheckpointCallFinish, CheckpointDataTransfer,
-                              CheckpointConnectoidName, CheckpointConnectSpeed})
+        for (const char* v : CheckpointValues)
             if (reg.ValueExists("", v))
                 return true;
         return false;
