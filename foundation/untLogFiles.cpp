@@ -97,8 +97,8 @@ private:
     throw EInOutError("I/O error: cannot " + what + " " + path);
 }
 
-// The file's bytes; nullopt when it does not exist.
-std::optional<std::string> ReadFileBytes(const std::string& path)
+// Opens the file for reading and gives its size; nullopt when it does not exist.
+std::optional<std::uintmax_t> OpenForReading(const std::string& path, std::ifstream& in)
 {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
@@ -109,9 +109,20 @@ std::optional<std::string> ReadFileBytes(const std::string& path)
     const auto size = fs::file_size(path, ec);
     if (ec)
         Fail("read", path);
-    std::ifstream in(path, std::ios::binary);
+    in.open(path, std::ios::binary);
     if (!in)
         Fail("open", path);
+    return size;
+}
+
+// The file's bytes; nullopt when it does not exist.
+std::optional<std::string> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in;
+    const auto opened = OpenForReading(path, in);
+    if (!opened)
+        return std::nullopt;
+    const std::uintmax_t size = *opened;
     std::string bytes(size, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(size));
     if (static_cast<std::uintmax_t>(in.gcount()) != size)
@@ -268,6 +279,29 @@ typAutoWindowLogInformation DecodeAutoWindowRecord(std::string_view bytes)
 std::vector<typCallLogInformation> ReadCallLog(const std::string& path)
 {
     return ReadRecords<typCallLogInformation>(path, kCallSize, DecodeCallRecord);
+}
+
+std::size_t ForEachCallRecord(const std::string& path, const CallRecordVisitor& visit)
+{
+    std::ifstream in;
+    const auto size = OpenForReading(path, in);
+    if (!size)
+        return 0;
+    // A torn last record (a write cut short) is left aside.
+    const std::size_t count = static_cast<std::size_t>(*size / kCallSize);
+    constexpr std::size_t kBlockRecords = 4096;
+    std::string block(kBlockRecords * kCallSize, '\0');
+    for (std::size_t index = 0; index < count;) {
+        const std::size_t records = std::min(kBlockRecords, count - index);
+        const auto bytes = static_cast<std::streamsize>(records * kCallSize);
+        in.read(block.data(), bytes);
+        if (in.gcount() != bytes)
+            Fail("read", path);
+        const std::string_view all(block);
+        for (std::size_t k = 0; k < records; ++k, ++index)
+            visit(index, DecodeCallRecord(all.substr(k * kCallSize, kCallSize)));
+    }
+    return count;
 }
 
 void WriteCallRecordAt(const std::string& path, std::size_t index, const typCallLogInformation& record)

@@ -10,6 +10,7 @@
 // keeps while a call runs, and LogLastCall, which turns them into a call record.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ typAutoWindowLogInformation DecodeAutoWindowRecord(std::string_view bytes);
 // Every whole record of a call log, those marked Deleted included: element k is record k of
 // the file. An absent file gives no records.
 std::vector<typCallLogInformation> ReadCallLog(const std::string& path);
+using CallRecordVisitor = std::function<void(std::size_t index, const typCallLogInformation& record)>;
+// The same records handed to visit one at a time, element k as index k, read in blocks so that
+// a large log is never held whole. Gives the number of whole records.
+std::size_t ForEachCallRecord(const std::string& path, const CallRecordVisitor& visit);
 // Rewrites record index (from 0) of an existing call log in place.
 void WriteCallRecordAt(const std::string& path, std::size_t index, const typCallLogInformation& record);
 // Appends one record, creating the file when it does not exist.
