@@ -75,9 +75,8 @@ std::string escape(const std::string& text, bool isName)
             out += "\\r";
         else if (c == '\n')
             out += "\\n";
-        else if (c < 0x20 || c == 0x7F)
-            appendHexEscape(out, c);
-        else if (isName && (c == '=' || (i == 0 && (c == '[' || c == ';' || c == 0xEF))))
+        else if (c < 0x20 || c == 0x7F ||
+                 (isName && (c == '=' || (i == 0 && (c == '[' || c == ';' || c == 0xEF)))))
             appendHexEscape(out, c);
         else
             out += static_cast<char>(c);

@@ -43,7 +43,7 @@ std::string DesktopFolderFromUserDirs(const std::string& userDirsFile, const std
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         if (value.compare(0, 5, "$HOME") == 0)
-            value = home + value.substr(5);
+            value.replace(0, 5, home);
         if (!value.empty() && value.front() == '/')
             return value;
     }
@@ -65,7 +65,7 @@ std::string LinuxFolders::settingsFolder()
 
 std::string LinuxFolders::favoritesFolder()
 {
-    const std::string folder = HomeFolder() + "/Favorites";
+    std::string folder = HomeFolder() + "/Favorites";
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return folder;

@@ -103,6 +103,7 @@ StartResult SpawnProcess(const std::vector<std::string>& argv, const std::string
     }
     const std::string program = absoluteProgram(argv[0]);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
