@@ -34,14 +34,6 @@ HttpClient::~HttpClient()
     dropSocket();
 }
 
-template <typename F> void HttpClient::deliver(F&& f)
-{
-    if (inCall_ > 0)
-        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
-    else
-        f();
-}
-
 bool HttpClient::refuse(std::string why)
 {
     startError_ = std::move(why);
@@ -206,15 +198,19 @@ bool HttpClient::endOfHeader()
     emit documentBegin();
     if (!going())
         return false;
-    if (contentLength_ == 0) {
-        emit documentEnd();
-        if (!going())
-            return false;
+    return contentLength_ == 0 ? endOfDocument() : true;
+}
+
+bool HttpClient::endOfDocument()
+{
+    const std::uint64_t serial = serial_;
+    QPointer<HttpClient> self(this);
+    emit documentEnd();
+    if (self && serial == serial_ && busy_) {
         dropSocket();
         finish(NoError, {});
-        return false;
     }
-    return true;
+    return false;
 }
 
 bool HttpClient::handleBody(const QByteArray& data)
@@ -234,15 +230,7 @@ bool HttpClient::handleBody(const QByteArray& data)
     emit documentData(chunk.constData(), chunk.size());
     if (!going())
         return false;
-    if (contentLength_ >= 0 && bodyBytes_ >= contentLength_) {
-        emit documentEnd();
-        if (!going())
-            return false;
-        dropSocket();
-        finish(NoError, {});
-        return false;
-    }
-    return true;
+    return contentLength_ >= 0 && bodyBytes_ >= contentLength_ ? endOfDocument() : true;
 }
 
 void HttpClient::onDisconnected()
@@ -294,7 +282,7 @@ void HttpClient::finish(int error, const std::string& text)
     busy_ = false;
     phase_ = Phase::Idle;
     ++serial_;
-    deliver([this, error, text] { emit requestDone(error, text); });
+    net::Deliver(this, inCall_, [this, error, text] { emit requestDone(error, text); });
 }
 
 void HttpClient::dropSocket()

@@ -101,9 +101,9 @@ private:
     bool handleHeaderLine(const QByteArray& line);
     bool handleBody(const QByteArray& data);
     bool endOfHeader();
+    bool endOfDocument();
     void finish(int error, const std::string& text);
     void dropSocket();
-    template <typename F> void deliver(F&& f);
 
     std::string url_;
     std::string proxy_;

@@ -2,6 +2,7 @@
 // The readers of what the POP3 and HTTP servers send, and of the addresses the HTTP client is
 // given: outside input all of it, kept apart from the sockets so that it can be fuzzed.
 #include <QByteArray>
+#include <QObject>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,5 +82,15 @@ std::optional<StatusLine> ParseStatusLine(std::string_view line);
 // The length of a "Content-Length: n" header line; nullopt for any other line or an unreadable
 // length.
 std::optional<std::int64_t> ParseContentLength(std::string_view line);
+
+// Runs f (which emits a client's event) now when called from the event loop, and queues it on
+// the client when a public call of the client is under way, so that no event fires inside one.
+template <typename F> void Deliver(QObject* client, int callDepth, F&& f)
+{
+    if (callDepth > 0)
+        QMetaObject::invokeMethod(client, std::forward<F>(f), Qt::QueuedConnection);
+    else
+        f();
+}
 
 } // namespace klom::qtplatform::net

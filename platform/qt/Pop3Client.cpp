@@ -37,14 +37,6 @@ Pop3Client::~Pop3Client()
     dropSocket(false);
 }
 
-template <typename F> void Pop3Client::deliver(F&& f)
-{
-    if (inCall_ > 0)
-        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
-    else
-        f();
-}
-
 bool Pop3Client::refuse(std::string why)
 {
     startError_ = std::move(why);
@@ -352,7 +344,7 @@ void Pop3Client::finish(int error, const std::string& text)
     const Request request = pending_;
     pending_ = Request::None;
     multiLine_ = inBody_ = false;
-    deliver([this, request, error, text] { emit requestDone(request, error, text); });
+    net::Deliver(this, inCall_, [this, request, error, text] { emit requestDone(request, error, text); });
 }
 
 void Pop3Client::setState(State state)
@@ -360,7 +352,7 @@ void Pop3Client::setState(State state)
     if (state == state_)
         return;
     state_ = state;
-    deliver([this, state] { emit stateChanged(state); });
+    net::Deliver(this, inCall_, [this, state] { emit stateChanged(state); });
 }
 
 void Pop3Client::dropSocket(bool graceful)
@@ -379,7 +371,7 @@ void Pop3Client::dropSocket(bool graceful)
     socket->deleteLater();
     if (sessionOpen_) {
         sessionOpen_ = false;
-        deliver([this] { emit sessionClosed(); });
+        net::Deliver(this, inCall_, [this] { emit sessionClosed(); });
     }
 }
 

@@ -114,8 +114,6 @@ private:
     void setState(State state);
     // Closes and forgets the socket without any of its signals reaching us again.
     void dropSocket(bool graceful);
-    // Emits now when called from the event loop, else queues (nothing fires inside a call).
-    template <typename F> void deliver(F&& f);
 
     std::string host_;
     int port_ = 110;

@@ -243,12 +243,7 @@ TEST_F(MailCheckTest, ServerWithoutGreetingTimesOutAndIsAborted)
 
 TEST_F(MailCheckTest, UnreachableAccountsFailAndTheItemComesBack)
 {
-    int port;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        port = probe.serverPort();
-    }
+    const int port = klom::test::UnusedLoopbackPort();
     Settings.Port_Number = port;
     SetAccount(1, "a", "1");
     SetAccount(2, "b", "2");

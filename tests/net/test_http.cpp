@@ -231,12 +231,7 @@ TEST(HttpClient, SecondGetWhileBusyIsRefused)
 
 TEST(HttpClient, RefusedConnectionFails)
 {
-    int port;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        port = probe.serverPort();
-    }
+    const int port = klom::test::UnusedLoopbackPort();
     HttpClient client;
     Recorder rec(client);
     client.setUrl("http://127.0.0.1:" + std::to_string(port) + "/");

@@ -208,12 +208,7 @@ TEST_F(Pop3Dovecot, AbortDisconnectsAtOnceAndEndsTheRequestLater)
 
 TEST(Pop3Client, RefusedConnectionFails)
 {
-    int port;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        port = probe.serverPort();
-    }
+    const int port = klom::test::UnusedLoopbackPort();
     Pop3Client client;
     Recorder rec(client);
     client.setHost("127.0.0.1");

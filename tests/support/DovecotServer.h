@@ -2,10 +2,8 @@
 // Debian's dovecot POP3 server on a free loopback port, with a passwd-file and maildirs in a
 // temporary folder. As root it runs as nobody (setpriv); otherwise as the user running the
 // tests. Started by start(), stopped by the destructor.
-#include <QHostAddress>
-#include <QProcess>
-#include <QTcpServer>
-#include <chrono>
+#include "PeerProcess.h"
+
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -27,13 +25,6 @@ public:
     DovecotServer() = default;
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
-    ~DovecotServer()
-    {
-        stop();
-        std::error_code ignored;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ignored);
-    }
 
     static bool available() { return std::filesystem::exists("/usr/sbin/dovecot"); }
 
@@ -48,10 +39,7 @@ public:
     // Starts the server; false (with the reason in error()) when it does not come up.
     bool start(const std::vector<Account>& accounts)
     {
-        char pattern[] = "/tmp/klom-dovecot-XXXXXX";
-        if (!mkdtemp(pattern))
-            return fail("cannot make a temporary folder");
-        dir_ = pattern;
+        dir_ = peer_.dir();
         const bool asRoot = geteuid() == 0;
         std::string user = "nobody", group = "nogroup";
         if (!asRoot) {
@@ -70,44 +58,35 @@ public:
                         << messageText(a.user, n);
             }
         }
-        process_.setProcessChannelMode(QProcess::MergedChannels);
+        const QString conf = QString::fromStdString((dir_ / "dovecot.conf").string());
+        // The port may be taken between the probe and dovecot's bind: try again.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            port_ = freePort();
+            port_ = UnusedLoopbackPort();
             writeConfig(user, group);
+            bool started;
             if (asRoot) {
-                std::filesystem::permissions(
-                    dir_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                              std::filesystem::perms::others_exec);
+                namespace fs = std::filesystem;
+                fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
                 if (!giveTo("nobody", "nogroup"))
                     return fail("cannot give the folder to nobody");
-                process_.start("setpriv",
-                               {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "dovecot", "-F", "-c",
-                                QString::fromStdString((dir_ / "dovecot.conf").string())});
+                started = peer_.start(
+                    "setpriv",
+                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "dovecot", "-F", "-c", conf},
+                    "starting up");
             } else {
-                process_.start("dovecot",
-                               {"-F", "-c", QString::fromStdString((dir_ / "dovecot.conf").string())});
+                started = peer_.start("dovecot", {"-F", "-c", conf}, "starting up");
             }
-            if (waitUntilReady())
+            // dovecot reports "starting up" once its listeners are bound.
+            if (started)
                 return true;
-            stop();
+            peer_.stop();
         }
-        return false;
+        return fail("dovecot did not come up: " + peer_.output().toStdString());
     }
 
     int port() const { return port_; }
     const std::string& error() const { return error_; }
-
-    void stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
 
 private:
     bool fail(std::string why)
@@ -126,13 +105,6 @@ private:
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
             ok = ::lchown(entry.path().c_str(), pw->pw_uid, gr->gr_gid) == 0 && ok;
         return ok;
-    }
-
-    static int freePort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        return probe.serverPort();
     }
 
     void writeConfig(const std::string& user, const std::string& group)
@@ -165,28 +137,8 @@ private:
              << "service anvil {\n  chroot =\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
     }
 
-    // dovecot reports "starting up" once its listeners are bound.
-    bool waitUntilReady()
-    {
-        if (!process_.waitForStarted(10000))
-            return fail("dovecot did not start: " + process_.errorString().toStdString());
-        QByteArray log;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (process_.state() == QProcess::NotRunning) {
-                log += process_.readAll();
-                return fail("dovecot ended: " + log.toStdString());
-            }
-            process_.waitForReadyRead(500);
-            log += process_.readAll();
-            if (log.contains("starting up"))
-                return true;
-        }
-        return fail("dovecot did not come up: " + log.toStdString());
-    }
-
+    PeerProcess peer_{"dovecot"};
     std::filesystem::path dir_;
-    QProcess process_{};
     int port_ = 0;
     std::string error_;
 };
