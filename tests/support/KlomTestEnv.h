@@ -2,45 +2,21 @@
 // The common test fixture: temporary XDG folders, a fresh foundation state and a test double
 // for every platform service. Derive a fixture from KlomTest, or hold a KlomTestEnv.
 //
-// Doubles live in platform/fake/ as klom::fake::FakeX, default-constructible, and are picked
-// up here as their headers appear:
-//   FakeClock, FakeLocale, FakeDialogs, FakeSound (always), FakeDialUp, FakeWindows, FakePower,
-//   FakeProcesses, FakeShell, FakeSpeaker, FakeFolders (its folders under XDG_DATA_HOME and
-//   XDG_CONFIG_HOME as set here).
+// Every double lives in platform/fake/ and is default-constructible; FakeFolders puts its
+// folders under XDG_DATA_HOME and XDG_CONFIG_HOME as set here.
 #include "platform/Services.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeDialogs.h"
 #include "platform/fake/FakeLocale.h"
 #include "platform/fake/FakeSound.h"
 
-#if __has_include("platform/fake/FakeDialUp.h")
 #include "platform/fake/FakeDialUp.h"
-#define KLOM_HAVE_FAKE_DIALUP 1
-#endif
-#if __has_include("platform/fake/FakeWindows.h")
 #include "platform/fake/FakeWindows.h"
-#define KLOM_HAVE_FAKE_WINDOWS 1
-#endif
-#if __has_include("platform/fake/FakePower.h")
 #include "platform/fake/FakePower.h"
-#define KLOM_HAVE_FAKE_POWER 1
-#endif
-#if __has_include("platform/fake/FakeProcesses.h")
 #include "platform/fake/FakeProcesses.h"
-#define KLOM_HAVE_FAKE_PROCESSES 1
-#endif
-#if __has_include("platform/fake/FakeShell.h")
 #include "platform/fake/FakeShell.h"
-#define KLOM_HAVE_FAKE_SHELL 1
-#endif
-#if __has_include("platform/fake/FakeSpeaker.h")
 #include "platform/fake/FakeSpeaker.h"
-#define KLOM_HAVE_FAKE_SPEAKER 1
-#endif
-#if __has_include("platform/fake/FakeFolders.h")
 #include "platform/fake/FakeFolders.h"
-#define KLOM_HAVE_FAKE_FOLDERS 1
-#endif
 #include "untReset.h"
 
 #include <cstdlib>
@@ -84,27 +60,13 @@ public:
         s.sound = &sound;
         s.windows9xVersion = 98;
         s.fatal = [this](const std::string& message) { fatalMessages.push_back(message); };
-#ifdef KLOM_HAVE_FAKE_DIALUP
         s.dialUp = &dialUp;
-#endif
-#ifdef KLOM_HAVE_FAKE_WINDOWS
         s.windows = &windows;
-#endif
-#ifdef KLOM_HAVE_FAKE_POWER
         s.power = &power;
-#endif
-#ifdef KLOM_HAVE_FAKE_PROCESSES
         s.processes = &processes;
-#endif
-#ifdef KLOM_HAVE_FAKE_SHELL
         s.shell = &shell;
-#endif
-#ifdef KLOM_HAVE_FAKE_SPEAKER
         s.speaker = &speaker;
-#endif
-#ifdef KLOM_HAVE_FAKE_FOLDERS
         s.folders = &folders;
-#endif
         ResetAllGlobals();
     }
     KlomTestEnv(const KlomTestEnv&) = delete;
@@ -144,27 +106,13 @@ public:
     fake::FakeLocale locale;
     fake::FakeDialogs dialogs;
     fake::FakeSound sound;
-#ifdef KLOM_HAVE_FAKE_DIALUP
     fake::FakeDialUp dialUp;
-#endif
-#ifdef KLOM_HAVE_FAKE_WINDOWS
     fake::FakeWindows windows;
-#endif
-#ifdef KLOM_HAVE_FAKE_POWER
     fake::FakePower power;
-#endif
-#ifdef KLOM_HAVE_FAKE_PROCESSES
     fake::FakeProcesses processes;
-#endif
-#ifdef KLOM_HAVE_FAKE_SHELL
     fake::FakeShell shell;
-#endif
-#ifdef KLOM_HAVE_FAKE_SPEAKER
     fake::FakeSpeaker speaker;
-#endif
-#ifdef KLOM_HAVE_FAKE_FOLDERS
     fake::FakeFolders folders;
-#endif
     std::vector<std::string> fatalMessages;
 
 private:
