@@ -90,7 +90,16 @@ struct X11Windows::Impl {
         if (conn)
             xcb_disconnect(conn);
     }
-    bool up() const { return conn && !xcb_connection_has_error(conn); }
+    // Also drops what has queued up: the connection selects no events, but the errors of
+    // requests on windows that have gone land in the event queue, which nothing else reads.
+    bool up()
+    {
+        if (!conn || xcb_connection_has_error(conn))
+            return false;
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(conn))
+            std::free(ev);
+        return true;
+    }
 
     xcb_atom_t atom(const char* name)
     {
@@ -122,7 +131,6 @@ struct X11Windows::Impl {
         std::free(r);
         return out;
     }
-    bool hasWmState(xcb_window_t w) { return property(w, wmState, wmState, 2).ok(); }
     std::vector<xcb_atom_t> netState(xcb_window_t w)
     {
         return ewmhReady ? property(w, ewmh._NET_WM_STATE, XCB_ATOM_ATOM).values<uint32_t>()
@@ -167,15 +175,50 @@ std::vector<std::uint32_t> X11Windows::topLevelWindows()
     if (!d->up())
         return out;
     // The root's children come bottom to top; a frame of a reparenting window manager holds
-    // the client one level down.
-    for (xcb_window_t w : d->children(d->screen->root)) {
-        if (d->hasWmState(w)) {
-            out.push_back(w);
+    // the client one level down. The questions of each level go out together, so a desktop
+    // of many windows costs a few round trips, not one per window.
+    auto withWmState = [&](const std::vector<xcb_window_t>& windows) {
+        std::vector<xcb_get_property_cookie_t> cookies;
+        for (xcb_window_t w : windows)
+            cookies.push_back(xcb_get_property(d->conn, 0, w, d->wmState, d->wmState, 0, 2));
+        std::vector<bool> has;
+        for (auto cookie : cookies) {
+            Property p;
+            p.reply = xcb_get_property_reply(d->conn, cookie, nullptr);
+            has.push_back(p.ok());
+        }
+        return has;
+    };
+    const auto top = d->children(d->screen->root);
+    const auto topHas = withWmState(top);
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (std::size_t i = 0; i < top.size(); ++i)
+        if (!topHas[i])
+            trees.push_back(xcb_query_tree(d->conn, top[i]));
+    std::vector<std::vector<xcb_window_t>> inner;
+    for (auto cookie : trees) {
+        std::vector<xcb_window_t> kids;
+        if (auto* r = xcb_query_tree_reply(d->conn, cookie, nullptr)) {
+            auto* c = xcb_query_tree_children(r);
+            kids.assign(c, c + xcb_query_tree_children_length(r));
+            std::free(r);
+        }
+        inner.push_back(std::move(kids));
+    }
+    std::vector<xcb_window_t> flat;
+    for (const auto& kids : inner)
+        flat.insert(flat.end(), kids.begin(), kids.end());
+    const auto innerHas = withWmState(flat);
+    std::size_t k = 0, frame = 0;
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        if (topHas[i]) {
+            out.push_back(top[i]);
             continue;
         }
-        for (xcb_window_t c : d->children(w))
-            if (d->hasWmState(c))
-                out.push_back(c);
+        for (std::size_t j = 0; j < inner[frame].size(); ++j, ++k)
+            if (innerHas[k])
+                out.push_back(inner[frame][j]);
+        ++frame;
     }
     return out;
 }
