@@ -57,3 +57,14 @@ TEST(Harness, DisplayWithAWindowManager)
                   {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"})),
               0);
 }
+
+TEST(Harness, LineAndDisplayTogether)
+{
+    KLOM_IN_HARNESS(Harness::LineAndX11);
+    EXPECT_TRUE(LinuxDialUp().hasStatistics());
+    EXPECT_EQ(klom::e2e::waitFor(klom::e2e::spawn(
+                  {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"})),
+              0);
+    klom::e2e::XMessage window("Connected to isp1");
+    EXPECT_NE(klom::e2e::waitForWindow("Connected to isp1"), 0u);
+}
