@@ -94,7 +94,8 @@ template <typename List> void SetColumnWidths(List* list, int margin, std::initi
     }
 }
 
-// The dial-up entries as the load compares names with them (without "Unknown/Other").
+// The dial-up entries in the list's order, with "Unknown/Other" when asked; none when the
+// phone book cannot be read.
 std::vector<std::string> DialUpEntries(bool includeOther)
 {
     typConnectoidList list;
@@ -373,14 +374,8 @@ void TfrmLogGUI::listvSectionsSelectItem(QListWidgetItem* Item, bool Selected)
 
 void TfrmLogGUI::btnLogRefreshClick()
 {
-    WithWaitCursor([this] {
-        std::string filter = cboConnectoid->currentText().toStdString();
-        if (filter.empty())
-            filter = AllConnectoids;
-        pageLog->setTabText(pageLog->indexOf(tabCall), QString::fromStdString("Call - " + filter));
-        LoadCallLog(CutToCp1252Chars(filter, typCallLogInformation::NameRoom), lstvLog, lstvStatistics,
-                    lstvProjections);
-    });
+    const std::string filter = cboConnectoid->currentText().toStdString();
+    ShowCallLog(filter.empty() ? std::string(AllConnectoids) : filter);
 }
 
 void TfrmLogGUI::btnOtherStatisticsRefreshClick()
@@ -390,9 +385,14 @@ void TfrmLogGUI::btnOtherStatisticsRefreshClick()
 
 void TfrmLogGUI::cboConnectoidClick()
 {
-    WithWaitCursor([this] {
-        const std::string filter = cboConnectoid->currentText().toStdString();
+    ShowCallLog(cboConnectoid->currentText().toStdString());
+}
+
+void TfrmLogGUI::ShowCallLog(const std::string& filter)
+{
+    WithWaitCursor([this, &filter] {
         pageLog->setTabText(pageLog->indexOf(tabCall), QString::fromStdString("Call - " + filter));
+        // Cut to the room of a stored connectoid name.
         LoadCallLog(CutToCp1252Chars(filter, typCallLogInformation::NameRoom), lstvLog, lstvStatistics,
                     lstvProjections);
     });

@@ -100,6 +100,8 @@ private:
     void FormClose();
     void FormResize();
     void lstvLogKeyUp(int key);
+    // The call page's caption and lists for a filter ("All" or a connectoid name).
+    void ShowCallLog(const std::string& filter);
     std::string CallLogFile() const;
 
     // Sort key of the detail list of the visible section: a column caption and "Ascending" or

@@ -73,7 +73,7 @@ void WriteLog(const std::string& file, std::uint32_t count)
 } // namespace
 
 int main(int argc, char** argv)
-{
+try {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
@@ -117,4 +117,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     }
     return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_logs: %s\n", e.what());
+    return 1;
 }

@@ -40,7 +40,7 @@ typCallLogInformation Deleted(typCallLogInformation r)
 }
 
 struct Load {
-    explicit Load(std::vector<typCallLogInformation> records, std::string filter = "All",
+    explicit Load(const std::vector<typCallLogInformation>& records, std::string filter = "All",
                   std::vector<std::string> entries = {"ISP One", "ISP Two"}, double now = Now)
         : stats(std::move(filter), std::move(entries), 0)
     {
@@ -77,65 +77,35 @@ TEST_F(CallLogStats, OneCallGivesEveryFigure)
 {
     Load load({Call(Now - Hour, Now - 30 * Minute, 1.00, 0.90, 0, 3u << 20)});
     const std::string stars(26, '*');
-    EXPECT_THAT(load.stats.Statistics, ElementsAre(Row{"Total (excluding discount)", "00:00:30:00",
-                                                       "\xC2\xA3"
-                                                       "1.00",
-                                                       "3.00MB"},
-                                                   Row{"Discount", "not applicable",
-                                                       "\xC2\xA3"
-                                                       "0.10",
-                                                       "not applicable"},
-                                                   Row{stars, stars, stars, stars},
-                                                   Row{"Total (including discount)", "00:00:30:00",
-                                                       "\xC2\xA3"
-                                                       "0.90",
-                                                       "3.00MB"}));
+    EXPECT_THAT(load.stats.Statistics,
+                ElementsAre(Row{"Total (excluding discount)", "00:00:30:00", "£1.00", "3.00MB"},
+                            Row{"Discount", "not applicable", "£0.10", "not applicable"},
+                            Row{stars, stars, stars, stars},
+                            Row{"Total (including discount)", "00:00:30:00", "£0.90", "3.00MB"}));
     // D = 1: the projections multiply the day's figures by 7, 30, 90 and 365.
-    EXPECT_THAT(load.stats.Projections, ElementsAre(Row{"Weekly", "00:03:30:00",
-                                                        "\xC2\xA3"
-                                                        "7.00",
-                                                        "\xC2\xA3"
-                                                        "6.30",
-                                                        "21.00MB"},
-                                                    Row{"Monthly", "00:15:00:00",
-                                                        "\xC2\xA3"
-                                                        "30.00",
-                                                        "\xC2\xA3"
-                                                        "27.00",
-                                                        "90.00MB"},
-                                                    Row{"Quarterly", "01:21:00:00",
-                                                        "\xC2\xA3"
-                                                        "90.00",
-                                                        "\xC2\xA3"
-                                                        "81.00",
-                                                        "270.00MB"},
-                                                    Row{"Yearly", "07:14:30:00",
-                                                        "\xC2\xA3"
-                                                        "365.00",
-                                                        "\xC2\xA3"
-                                                        "328.50",
-                                                        "1.07GB"}));
+    EXPECT_THAT(load.stats.Projections,
+                ElementsAre(Row{"Weekly", "00:03:30:00", "£7.00", "£6.30", "21.00MB"},
+                            Row{"Monthly", "00:15:00:00", "£30.00", "£27.00", "90.00MB"},
+                            Row{"Quarterly", "01:21:00:00", "£90.00", "£81.00", "270.00MB"},
+                            Row{"Yearly", "07:14:30:00", "£365.00", "£328.50", "1.07GB"}));
 
     std::vector<std::string> entries;
     for (const auto& row : load.stats.OtherStatistics)
         entries.push_back(row.at(0) + " = " + row.at(1));
     EXPECT_THAT(
         entries,
-        ElementsAre("Call Span = 01/06/01 11:00:00 -> 01/06/01 11:30:00", "Number Of Full Days = 1",
-                    "Number Of Calls = 1", "Average Length Per Call = 00:00:30:00",
-                    "Total Number Of Seconds = 1,800", "Total Number Of Minutes = 30",
-                    "Total Number Of Hours = 0.5", "Projected Number Of Calls Per Week = 7",
-                    "Projected Number Of Calls Per Month = 30", "Projected Number Of Calls Per Quarter = 90",
-                    "Projected Number Of Calls Per Year = 365",
-                    "Average Cost (without discount) Per Call = \xC2\xA3"
-                    "1.00",
-                    "Average Cost (with discount) Per Call = \xC2\xA3"
-                    "0.90",
-                    "Average Data Transferred Per Call = 3.00MB", "Number Of Automatic Log Entries = 1",
-                    "Number Of Log Entries Inserted = 0", "Number Of Log Entries Edited = 0",
-                    "Number Of Adjustments = 0", "Number Of Recovered Log Entries = 0",
-                    "Number Of Auto Disconnected Log Entries = 0", "Number Of Deleted Log Entries = 0",
-                    "Total Number Of Log Entries = 1", "Wasted Space = 0%"));
+        ElementsAre(
+            "Call Span = 01/06/01 11:00:00 -> 01/06/01 11:30:00", "Number Of Full Days = 1",
+            "Number Of Calls = 1", "Average Length Per Call = 00:00:30:00", "Total Number Of Seconds = 1,800",
+            "Total Number Of Minutes = 30", "Total Number Of Hours = 0.5",
+            "Projected Number Of Calls Per Week = 7", "Projected Number Of Calls Per Month = 30",
+            "Projected Number Of Calls Per Quarter = 90", "Projected Number Of Calls Per Year = 365",
+            "Average Cost (without discount) Per Call = £1.00",
+            "Average Cost (with discount) Per Call = £0.90", "Average Data Transferred Per Call = 3.00MB",
+            "Number Of Automatic Log Entries = 1", "Number Of Log Entries Inserted = 0",
+            "Number Of Log Entries Edited = 0", "Number Of Adjustments = 0",
+            "Number Of Recovered Log Entries = 0", "Number Of Auto Disconnected Log Entries = 0",
+            "Number Of Deleted Log Entries = 0", "Total Number Of Log Entries = 1", "Wasted Space = 0%"));
 }
 
 // Two calls of an hour, the first started 9 days before the last finished; now is later on
@@ -165,8 +135,7 @@ TEST_F(CallLogStats, CountsOfModesDeletedAndWastedSpace)
     // Mode 9 counts in no mode, but in every sum.
     EXPECT_EQ(load.Other("Number Of Automatic Log Entries"), "0");
     EXPECT_EQ(load.Other("Number Of Adjustments"), "1");
-    EXPECT_EQ(load.stats.Statistics.at(0).at(2), "\xC2\xA3"
-                                                 "3.00");
+    EXPECT_EQ(load.stats.Statistics.at(0).at(2), "£3.00");
     EXPECT_EQ(load.stats.Statistics.at(0).at(1), "00:02:00:00");
 }
 
@@ -208,8 +177,7 @@ TEST_F(CallLogStats, LengthsCountWholeSeconds)
 TEST_F(CallLogStats, DayCountIsAtLeastOne)
 {
     Load load({Call(Now + 5.0, Now + 4.5, 1.0, 1.0)});
-    EXPECT_EQ(load.stats.Projections.at(0).at(2), "\xC2\xA3"
-                                                  "7.00");
+    EXPECT_EQ(load.stats.Projections.at(0).at(2), "£7.00");
     EXPECT_EQ(load.Other("Projected Number Of Calls Per Week"), "7");
 }
 
@@ -223,8 +191,7 @@ TEST_F(CallLogStats, UnshowableRecordsAreCountedOnly)
     EXPECT_EQ(load.stats.Rows[0].Record_Number, 5u);
     EXPECT_EQ(load.Other("Number Of Calls"), "1");
     EXPECT_EQ(load.Other("Total Number Of Log Entries"), "5");
-    EXPECT_EQ(load.stats.Statistics.at(0).at(2), "\xC2\xA3"
-                                                 "1.00");
+    EXPECT_EQ(load.stats.Statistics.at(0).at(2), "£1.00");
 }
 
 TEST_F(CallLogStats, NamesAreMappedAndFiltered)
@@ -283,7 +250,6 @@ TEST_F(CallLogStats, StatisticsUseTheirDecimalPlaces)
     TCallLogStatistics stats("All", {"ISP One"}, 4);
     stats.Add(1, Call(Now - Hour, Now, 1.2345, 1.0, 0, 1536));
     stats.Finish(Now, 1);
-    EXPECT_EQ(stats.Statistics.at(0).at(2), "\xC2\xA3"
-                                            "1.235");
+    EXPECT_EQ(stats.Statistics.at(0).at(2), "£1.235");
     EXPECT_EQ(stats.Statistics.at(0).at(3), "1.500KB");
 }

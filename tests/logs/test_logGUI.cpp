@@ -243,6 +243,7 @@ TEST_F(LogWindow, FilterListsTheDialUpEntries)
         env.dialUp.entries = c.entries;
         auto window = Open();
         std::vector<std::string> items;
+        items.reserve(static_cast<std::size_t>(window->cboConnectoid->count()));
         for (int i = 0; i < window->cboConnectoid->count(); ++i)
             items.push_back(window->cboConnectoid->itemText(i).toStdString());
         EXPECT_EQ(items, c.items);
@@ -271,16 +272,14 @@ TEST_F(LogWindow, FilterShowsOneConnectoidAndKeepsOtherStatistics)
     EXPECT_EQ(Column(*window, TCallLogModel::colConnectoidName),
               std::vector<std::string>(2, "Unknown/Other"));
     EXPECT_EQ(window->pageLog->tabText(window->pageLog->indexOf(window->tabCall)), "Call - Unknown/Other");
-    EXPECT_EQ(window->lstvStatistics->topLevelItem(0)->text(2).toStdString(), "\xC2\xA3"
-                                                                              "7.00");
+    EXPECT_EQ(window->lstvStatistics->topLevelItem(0)->text(2).toStdString(), "£7.00");
     // Other Statistics stay as the last load of every connectoid left them.
     EXPECT_EQ(Other(*window, "Number Of Calls"), "4");
     EXPECT_EQ(window->pageLog->tabText(window->pageLog->indexOf(window->tabStatistics)),
               "Other Statistics - All");
 
     pick("ISP Two");
-    EXPECT_EQ(Column(*window, TCallLogModel::colCostInc), std::vector<std::string>{"\xC2\xA3"
-                                                                                   "2.00"});
+    EXPECT_EQ(Column(*window, TCallLogModel::colCostInc), std::vector<std::string>{"£2.00"});
     // Refresh keeps the filter.
     QTest::mouseClick(window->btnLogRefresh, Qt::LeftButton);
     EXPECT_EQ(window->LogModel()->rowCount(), 1);
@@ -393,15 +392,12 @@ TEST_F(LogWindow, HiddenColumnsAndRowTexts)
     for (int c = 0; c < TCallLogModel::ColumnCount; ++c)
         EXPECT_EQ(window->lstvLog->isColumnHidden(c), c >= TCallLogModel::colRecordNumber) << c;
     std::vector<std::string> texts;
+    texts.reserve(TCallLogModel::ColumnCount);
     for (int c = 0; c < TCallLogModel::ColumnCount; ++c)
         texts.push_back(window->LogModel()->Text(0, c));
-    EXPECT_THAT(texts, ElementsAre("01/06/01 11:00:00", "12:00:00", "00:01:00:00",
-                                   "\xC2\xA3"
-                                   "1.50",
-                                   "\xC2\xA3"
-                                   "1.25",
-                                   "1.50KB", "Discon", "1", "1.5", "1.25", "1536", "01/06/01 12:00:00",
-                                   "Unknown", "Unknown/Other"));
+    EXPECT_THAT(texts, ElementsAre("01/06/01 11:00:00", "12:00:00", "00:01:00:00", "£1.50", "£1.25", "1.50KB",
+                                   "Discon", "1", "1.5", "1.25", "1536", "01/06/01 12:00:00", "Unknown",
+                                   "Unknown/Other"));
     // Column widths follow the list's width.
     const int room = window->lstvLog->width() - 20;
     EXPECT_EQ(window->lstvLog->columnWidth(0), static_cast<int>(0.21 * room));
