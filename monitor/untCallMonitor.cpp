@@ -1,0 +1,841 @@
+#include "untCallMonitor.h"
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+#include "platform/Services.h"
+#include "untAutoDisconnect.h"
+#include "untSoundEvents.h"
+
+// Until the call log's writer is part of the foundation, a finished call is not logged; the
+// foundation's LogLastCall, once declared, is the better match and is called instead.
+namespace call_log_interim {
+inline bool CallLogWriterMissing = false;
+template <typename... Args> void LogLastCall(Args&&...)
+{
+    CallLogWriterMissing = true;
+}
+} // namespace call_log_interim
+
+bool CallLogWriterMissing()
+{
+    return call_log_interim::CallLogWriterMissing;
+}
+
+using klom::platform::ConnectionState;
+using klom::platform::DialUpConnection;
+using klom::platform::services;
+
+namespace {
+
+// Slightly less than one second as a fraction of a day; the call start and the elapsed time
+// are computed with it.
+constexpr double kSecondInDays = 0.00001157407407;
+
+// Runs a timer handler; an exception that leaves it goes to the application-wide handler.
+template <typename F> void Guarded(F&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        klom::platform::ReportFatal(e.what());
+    }
+}
+
+std::string TwoDigits(std::int64_t n)
+{
+    std::string s(2, '0');
+    s[0] = static_cast<char>('0' + (n / 10) % 10);
+    s[1] = static_cast<char>('0' + n % 10);
+    return s;
+}
+
+std::string Decimal(std::int64_t n)
+{
+    return std::to_string(n); // integers only: not locale-dependent
+}
+
+bool ReadoutEnabled(int item)
+{
+    switch (item) {
+    case 0:
+        return Settings.Show_Time;
+    case 1:
+        return Settings.Show_Cost;
+    case 2:
+        return Settings.Show_CostPerMinute;
+    case 3:
+        return Settings.Show_DTR;
+    case 4:
+        return Settings.Show_Data_Transferred;
+    }
+    return false;
+}
+
+bool AnyReadoutEnabled()
+{
+    for (int i = 0; i < 5; ++i)
+        if (ReadoutEnabled(i))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Read-out helpers ---------------------------------------------------------------------------
+
+LightGlyph TransmitReceiveGlyph(std::uint32_t sent, std::uint32_t received, std::uint32_t lastSent,
+                                std::uint32_t lastReceived)
+{
+    const bool sentMoved = sent != lastSent;
+    const bool receivedMoved = received != lastReceived;
+    if (sentMoved && receivedMoved)
+        return LightBoth;
+    if (sentMoved)
+        return LightSent;
+    if (receivedMoved)
+        return LightReceived;
+    return LightNone;
+}
+
+std::string TransferRateText(double current, double& previous, int places)
+{
+    double change = 0.0;
+    char trend = '=';
+    if (current > previous) {
+        if (previous == 0.0)
+            previous = 1.0;
+        change = (current / previous - 1.0) * 100.0;
+        trend = '+';
+    } else if (current < previous) {
+        change = (1.0 - current / previous) * 100.0;
+        trend = '-';
+    }
+    if (change <= 5.0)
+        trend = '=';
+    return std::string(1, trend) + FormatNumber(places, current) + "K/s";
+}
+
+typCostReadout CostReadout(const typCostResult& cost)
+{
+    const double c =
+        Settings.Show_Cost_Including_Discount ? cost.Cost_Including_Discount : cost.Cost_Excluding_Discount;
+    const int places = Settings.Decimal_Places_Display;
+    typCostReadout r;
+    if (cost.Maximum_Charge_Applied)
+        r.Text = Settings.Indicate_Maximum_Charge ? "^" + FormatCurrencyValue(places, c) + "^"
+                                                  : FormatCurrencyValue(places, c);
+    else if (!cost.Per_Second_Charged)
+        r.Text = FormatCurrencyValue(places, 0.0); // the free minutes still run
+    else if (cost.Minimum_Charge_Applied && Settings.Indicate_Minimum_Charge)
+        r.Text = "*" + FormatCurrencyValue(places, c) + "*";
+    else
+        r.Text = FormatCurrencyValue(places, c);
+
+    if (cost.Minimum_Charge_Applied && Settings.Indicate_Minimum_Charge)
+        r.Colour = static_cast<unsigned>(Settings.Color_LED_Minimum);
+    else if (cost.Maximum_Charge_Applied && Settings.Indicate_Maximum_Charge)
+        r.Colour = static_cast<unsigned>(Settings.Color_LED_Maximum);
+    else
+        r.Colour = static_cast<unsigned>(Settings.Color_LED_Costs);
+    return r;
+}
+
+int GetActivityThreshold(int checkerIntervalMs)
+{
+    if (checkerIntervalMs > 2500)
+        return 2;
+    if (checkerIntervalMs >= 1500)
+        return 3;
+    return 4;
+}
+
+std::string ElapsedTimeText(double span)
+{
+    // As the time of day of the span: whole milliseconds, the hours modulo 24.
+    const double fraction = span - std::trunc(span);
+    std::int64_t ms = std::llround(std::fabs(fraction) * 86400000.0);
+    ms %= 86400000;
+    const std::int64_t seconds = ms / 1000;
+    return TwoDigits(seconds / 3600) + "h" + TwoDigits(seconds / 60 % 60) + "m" + TwoDigits(seconds % 60) +
+           "s";
+}
+
+// The monitor --------------------------------------------------------------------------------
+
+TCallMonitor::TCallMonitor(ICallView& view) : view_(view)
+{
+    auto& clock = *services().clock;
+    timerChecker = clock.createTimer();
+    timerCost = clock.createTimer();
+    timerDisplay = clock.createTimer();
+    timerDTR = clock.createTimer();
+    timerTransmitReceive = clock.createTimer();
+    timerApplications = clock.createTimer();
+    timerChecker->setOnTimer([this] { Guarded([this] { timerCheckerTimer(); }); });
+    timerCost->setOnTimer([this] { Guarded([this] { timerCostTimer(); }); });
+    timerDisplay->setOnTimer([this] { Guarded([this] { timerDisplayTimer(); }); });
+    timerDTR->setOnTimer([this] { Guarded([this] { timerDTRTimer(); }); });
+    timerTransmitReceive->setOnTimer([this] { Guarded([this] { timerTransmitReceiveTimer(); }); });
+    timerApplications->setOnTimer([this] { Guarded([this] { timerApplicationsTimer(); }); });
+    OpenAutoDisconnectDialog = [this] { TfrmAutoDisconnect::Open(*this); };
+}
+
+TCallMonitor::~TCallMonitor() = default;
+
+std::string TCallMonitor::ProgramFolder() const
+{
+    return services().folders ? services().folders->programFolder() : std::string();
+}
+
+void TCallMonitor::Start()
+{
+    IconFlashToggle = true;
+    CurrentRate = 0.0;
+    PreviousRate = 0.0;
+    Connected = false;
+    view_.SetTrayIcon(TrayIconNormal);
+    SetTrayHint("KLOM - [Not Connected]");
+    view_.SetLights(LightNone, static_cast<unsigned>(Settings.Color_LED_Lights));
+    DisplayText("NO CALL", static_cast<unsigned>(Settings.Color_LED_Idle));
+    view_.SetTrayVisible(!Settings.Hide_Tray_Icon);
+    ApplyTimerIntervals();
+    timerChecker->setEnabled(true);
+}
+
+void TCallMonitor::ApplyTimerIntervals()
+{
+    timerChecker->setInterval(Settings.Interval_Call_Checker);
+    timerCost->setInterval(Settings.Interval_Calculate_Cost);
+    timerDisplay->setInterval(Settings.Interval_Display_Changer);
+    timerDTR->setInterval(Settings.Interval_DTR);
+    timerTransmitReceive->setInterval(Settings.Interval_Transmit_Receive);
+    timerApplications->setInterval((Settings.Applications_Delay + 1) * 1000);
+}
+
+void TCallMonitor::ApplySettings()
+{
+    ApplyTimerIntervals();
+    view_.SetTrayVisible(Connected || !Settings.Hide_Tray_Icon);
+    SavedAutoDisconnect = Settings.Auto_Disconnect;
+}
+
+void TCallMonitor::SetTrayHint(const std::string& hint)
+{
+    // The hint changes rarely; the tray host is told only when it does.
+    if (trayHintSet_ && hint == trayHint_)
+        return;
+    trayHint_ = hint;
+    trayHintSet_ = true;
+    view_.SetTrayHint(hint);
+}
+
+void TCallMonitor::DisplayText(const std::string& text, unsigned colour)
+{
+    const int characters = Settings.Number_Of_Characters + 6;
+    const int pad = (characters - static_cast<int>(Utf8Length(text))) / 2;
+    view_.SetDigitalText(std::string(pad > 0 ? static_cast<std::size_t>(pad) : 0, ' ') + text, colour);
+}
+
+double TCallMonitor::GetCallStartTime()
+{
+    const std::int64_t seconds = (services().clock->tickMs() - CallStartMilliseconds) / 1000;
+    return services().clock->now() - static_cast<double>(seconds) * kSecondInDays;
+}
+
+void TCallMonitor::PlaySoundEvent(const std::string& name)
+{
+    const bool played = ::PlaySoundEvent(name);
+    if (played && name == "AtMinimumCharge")
+        MinimumChargeSoundPlayed = true;
+    if (played && name == "AtMaximumCharge")
+        MaximumChargeSoundPlayed = true;
+}
+
+// Detection ----------------------------------------------------------------------------------
+
+std::optional<DialUpConnection> TCallMonitor::FirstConnection()
+{
+    if (!services().dialUp)
+        return std::nullopt;
+    auto list = services().dialUp->connections();
+    if (list.empty())
+        return std::nullopt;
+    return list.front();
+}
+
+bool TCallMonitor::DetectConnectionByDialUp()
+{
+    // Only the first connection is looked at; a line still dialling is no call.
+    auto c = FirstConnection();
+    return c && c->state == ConnectionState::Connected;
+}
+
+bool TCallMonitor::DetectConnectionByWindow()
+{
+    auto* windows = services().windows;
+    if (!windows)
+        return false;
+    for (auto w : windows->topLevelWindows())
+        if (windows->title(w).rfind("Connected to ", 0) == 0)
+            return true;
+    return false;
+}
+
+std::string TCallMonitor::GetConnectoidName(const std::string& current)
+{
+    if (!services().dialUp)
+        return current;
+    auto list = services().dialUp->connections();
+    if (list.empty())
+        return "Unknown";
+    return CutToCp1252Chars(list.front().entryName, 20);
+}
+
+std::uint32_t TCallMonitor::ReadConnectSpeed()
+{
+    auto c = FirstConnection();
+    return c ? services().dialUp->connectSpeed(*c) : 0;
+}
+
+std::string TCallMonitor::GetIPAddress()
+{
+    auto c = FirstConnection();
+    return c ? services().dialUp->ipv4Address(*c) : std::string();
+}
+
+void TCallMonitor::RecordByteBaselines()
+{
+    if (!services().dialUp || !services().dialUp->hasStatistics())
+        return;
+    const auto counters = services().dialUp->counters();
+    BytesReceivedAtConnect = counters.received;
+    BytesSentAtConnect = counters.sent;
+}
+
+void TCallMonitor::HangUpAll(bool autoDisconnect)
+{
+    if (!autoDisconnect)
+        AutoDisconnected = false;
+    if (!services().dialUp)
+        return;
+    bool delivered = false;
+    for (const auto& c : services().dialUp->connections())
+        delivered = services().dialUp->hangUp(c.handle) || delivered;
+    // A hang-up that was refused leaves the call up: it is not an automatic disconnection.
+    if (autoDisconnect && delivered)
+        AutoDisconnected = true;
+}
+
+// The checker cycle --------------------------------------------------------------------------
+
+void TCallMonitor::timerCheckerTimer()
+{
+    view_.CheckerCycleStarting();
+    const bool was = Connected;
+    Connected = Settings.Alternative_Detector ? DetectConnectionByWindow() : DetectConnectionByDialUp();
+    if (!was && Connected)
+        Connect();
+    else if (was && Connected)
+        InCall();
+    else if (was)
+        Disconnect();
+    else
+        Idle();
+}
+
+void TCallMonitor::WriteCheckpoint(bool connecting)
+{
+    SetDateTimeFormats();
+    TRegIniFile reg(KLOMRegistryKey);
+    reg.WriteString("", "Last_Call_Start", DateTimeToStr(GetCallStartTime()));
+    reg.WriteString("", "Last_Call_Finish", DateTimeToStr(services().clock->now()));
+    reg.WriteString("", "Last_Data_Transfer", connecting ? std::string("0") : Decimal(GetBytesTransferred()));
+    reg.WriteString("", "Last_Connectoid_Name", ConnectoidName);
+    reg.WriteInteger("", "Last_Connect_Speed", static_cast<int>(ConnectSpeed));
+}
+
+void TCallMonitor::Connect()
+{
+    const std::int64_t tick = services().clock->tickMs();
+    // The entry's name is known from the start, so the first checkpoint and the first cost
+    // already use its charge bands and further details.
+    ConnectoidName = GetConnectoidName(ConnectoidName);
+    CallStartMilliseconds =
+        tick - static_cast<std::int64_t>(std::trunc(GetHandshakingAdjustment(ConnectoidName) * 1000.0));
+    LastActivityMilliseconds = tick;
+    ActivityCount = 0;
+    LastByteTotal = 0;
+
+    Settings.Auto_At_Disconnect = services().clock->now() + 1.0;
+    SaveAutoAtDisconnect();
+
+    AutoDisconnectReason = "None";
+    SavedAutoDisconnect = Settings.Auto_Disconnect;
+    ConnectSpeed = 0;
+    FreeMinutesDisconnectDone = false;
+    MinimumPeriodDisconnectDone = false;
+    CostLimitDisconnectDone = false;
+    CallLengthDisconnectDone = false;
+
+    view_.SetTrayVisible(true);
+    WriteCheckpoint(true);
+
+    UpdateCallCost();
+    PlaySoundEvent("WhenConnected");
+    SelectFirstDisplayItem();
+    RecordByteBaselines();
+    MinimumChargeSoundPlayed = false;
+    MaximumChargeSoundPlayed = false;
+    AutoDisconnected = false;
+
+    if (Settings.Show_Digital_Display != 2)
+        view_.ShowDigitalDisplay();
+    SetTrayHint("KLOM - [Connecting]");
+    DisplayText("CALL", static_cast<unsigned>(Settings.Color_LED_Idle));
+    BytesAtLastSample = 0;
+    LastBytesSent = 0;
+    LastBytesReceived = 0;
+
+    view_.CallStarted();
+    if (!Settings.Disable_AutoWindows)
+        view_.SetCallMenuItemEnabled(CallMenuItem::DisableAutoWindows, true);
+    timerDTR->setEnabled(Settings.Show_DTR);
+    timerCost->setEnabled(Settings.Show_Cost);
+    // With every read-out switched off the LCD stays on "CALL".
+    timerDisplay->setEnabled(AnyReadoutEnabled());
+    timerApplications->setEnabled(true);
+    timerTransmitReceive->setEnabled(Settings.Enable_TransmitReceive);
+    if (!Settings.Check_At_Startup)
+        view_.SetCallMenuItemEnabled(CallMenuItem::CheckForMail, true);
+    view_.SetCallMenuItemEnabled(CallMenuItem::IPAddress, true);
+    view_.SetCallMenuItemEnabled(CallMenuItem::HangUp, true);
+
+    ConnectSpeed = ReadConnectSpeed();
+    ConnectoidName = GetConnectoidName(ConnectoidName);
+    if (Settings.Auto_Disconnect_Connect_Speed > 0)
+        CheckConnectSpeed();
+    IPAddress.clear();
+}
+
+void TCallMonitor::InCall()
+{
+    IPAddress = GetIPAddress();
+    SetTrayHint("KLOM - [Connected - " + IPAddress + "]");
+
+    // One cost of the call up to now serves the charge sounds, the conditions and the icons.
+    typCostResult cost{};
+    CalculateCost(ConnectoidName, cost, GetCallStartTime(), services().clock->now());
+
+    PlayChargeSounds(cost);
+    CheckCallLength();
+    CheckCostLimit(cost);
+    CheckIdleTime();
+    CheckDisconnectTime();
+    CheckFreeMinutes(cost);
+    CheckMinimumChargePeriod(cost);
+    FlashMinimumChargeIcon(cost);
+    FlashMaximumChargeIcon(cost);
+    // Once neither charge flashes any more, the normal icon comes back at once rather than
+    // at the end of the call.
+    const bool flashing = (Settings.Flash_Icon_Minimum && cost.Minimum_Charge_Applied) ||
+                          (Settings.Flash_Icon_Maximum && cost.Maximum_Charge_Applied);
+    if (!flashing && !IconFlashToggle) {
+        IconFlashToggle = true;
+        view_.SetTrayIcon(TrayIconNormal);
+    }
+    view_.KeepDigitalDisplayOnTop();
+    WriteCheckpoint(false);
+}
+
+void TCallMonitor::Disconnect()
+{
+    view_.SetTrayVisible(!Settings.Hide_Tray_Icon);
+    timerDisplay->setEnabled(false);
+    view_.CallEnded();
+    view_.SetDisableAutoWindowsChecked(Settings.Disable_AutoWindows);
+    view_.SetCallMenuItemEnabled(CallMenuItem::DisableAutoWindows, false);
+    view_.SetCallMenuItemEnabled(CallMenuItem::IPAddress, false);
+    timerDTR->setEnabled(false);
+    timerCost->setEnabled(false);
+    timerApplications->setEnabled(false);
+    timerTransmitReceive->setEnabled(false);
+
+    PlaySoundEvent("WhenDisconnect");
+    view_.SetCallMenuItemEnabled(CallMenuItem::CheckForMail, false);
+    view_.SetCallMenuItemEnabled(CallMenuItem::HangUp, false);
+
+    IconFlashToggle = true;
+    view_.SetTrayIcon(TrayIconNormal);
+    view_.SetLights(LightNone, static_cast<unsigned>(Settings.Color_LED_Lights));
+    SetTrayHint("KLOM - [Not Connected]");
+    DisplayText("NO CALL", static_cast<unsigned>(Settings.Color_LED_Idle));
+
+    WriteCheckpoint(false);
+    // The call-length limit is spent by a mark of the call, never by changing the setting,
+    // so there is nothing to put back in the registry.
+    Settings.Auto_Disconnect = SavedAutoDisconnect;
+
+    const std::string logs = ProgramFolder() + "Logs";
+    std::error_code ignored;
+    std::filesystem::create_directories(logs, ignored);
+    {
+        using namespace call_log_interim;
+        LogLastCall(logs + "/log.bin", false, AutoDisconnected, ConnectSpeed, ConnectoidName);
+    }
+
+    TerminateConnectApplications();
+    StartApplications(2);
+    if (AutoDisconnected)
+        PerformOperationAfterAutoDisconnecting();
+    else
+        PerformOperationAfterDisconnecting();
+}
+
+void TCallMonitor::Idle()
+{
+    SetTrayHint("KLOM - [Not Connected]");
+    if (Settings.Show_Digital_Display != 0)
+        view_.HideDigitalDisplay();
+}
+
+// Applications and power ---------------------------------------------------------------------
+
+void TCallMonitor::StartApplications(int execute)
+{
+    for (int i = 1; i <= 10 && !ApplicationEntries[i].Filename.empty(); ++i)
+        if (ApplicationEntries[i].Execute == execute)
+            StartApplication(ApplicationEntries[i], i);
+}
+
+void TCallMonitor::TerminateConnectApplications()
+{
+    auto* processes = services().processes;
+    for (int i = 1; i <= 10 && !ApplicationEntries[i].Filename.empty(); ++i) {
+        const auto& app = ApplicationEntries[i];
+        if (app.Execute == 1 && app.Close == 1 && !ApplicationProcesses[i].empty() && processes)
+            processes->terminate(ApplicationProcesses[i]);
+    }
+    for (int i = 1; i <= 10; ++i) {
+        if (processes && !ApplicationProcesses[i].empty())
+            processes->release(ApplicationProcesses[i]);
+        ApplicationProcesses[i] = {};
+    }
+}
+
+void TCallMonitor::timerApplicationsTimer()
+{
+    timerApplications->setEnabled(false);
+    StartApplications(1);
+    if (Settings.Check_For_Updates)
+        view_.CheckForUpdates();
+    if (Settings.Check_At_Startup)
+        view_.CheckMail(false);
+}
+
+void TCallMonitor::PerformOperationAfterAutoDisconnecting()
+{
+    if (!services().power)
+        return;
+    if (Settings.Operation_After_Auto_Disconnecting == 1)
+        services().power->powerOff();
+    else if (Settings.Operation_After_Auto_Disconnecting == 2)
+        services().power->reboot();
+}
+
+void TCallMonitor::PerformOperationAfterDisconnecting()
+{
+    const int operation = Settings.Operation_After_Disconnecting;
+    if (operation == 0)
+        return;
+    // Acts once: the stored value is back to "Do Nothing" before the request goes out.
+    Settings.Operation_After_Disconnecting = 0;
+    {
+        TRegIniFile reg(KLOMRegistryKey);
+        reg.WriteInteger("", "Operation_After_Disconnecting", 0);
+        reg.UpdateFile();
+    }
+    if (!services().power)
+        return;
+    if (operation == 1)
+        services().power->powerOff();
+    else if (operation == 2)
+        services().power->reboot();
+}
+
+// Read-outs ----------------------------------------------------------------------------------
+
+void TCallMonitor::SelectFirstDisplayItem()
+{
+    DisplayItem = 0;
+    for (int i = 0; i < 5; ++i)
+        if (ReadoutEnabled(i)) {
+            DisplayItem = i;
+            return;
+        }
+}
+
+void TCallMonitor::SelectNextDisplayItem()
+{
+    for (int step = 1; step <= 5; ++step) {
+        const int item = (DisplayItem + step) % 5;
+        if (ReadoutEnabled(item)) {
+            DisplayItem = item;
+            return;
+        }
+    }
+}
+
+void TCallMonitor::timerDisplayTimer()
+{
+    if (!AnyReadoutEnabled())
+        return;
+    const int shown = DisplayItem;
+    SelectNextDisplayItem();
+    switch (shown) {
+    case 0:
+        DisplayElapsedTime();
+        break;
+    case 1:
+        DisplayCallCost();
+        break;
+    case 2:
+        DisplayCostPerMinute();
+        break;
+    case 3:
+        DisplayTransferRate();
+        break;
+    case 4:
+        DisplayDataTransferred();
+        break;
+    }
+}
+
+void TCallMonitor::DisplayElapsedTime()
+{
+    DisplayText(ElapsedTimeText(services().clock->now() - GetCallStartTime()),
+                static_cast<unsigned>(Settings.Color_LED_Time));
+}
+
+void TCallMonitor::DisplayCallCost()
+{
+    const auto r = CostReadout(CallCost);
+    DisplayText(r.Text, r.Colour);
+}
+
+void TCallMonitor::DisplayCostPerMinute()
+{
+    const double perMinute = GetChargePerSecond(ConnectoidName, services().clock->now()) * 60.0;
+    DisplayText(FormatCurrencyValue(Settings.Decimal_Places_Cost_Per_Minute, perMinute) + "/m",
+                static_cast<unsigned>(Settings.Color_LED_Cost_Per_Minute));
+}
+
+void TCallMonitor::DisplayTransferRate()
+{
+    DisplayText(TransferRateText(CurrentRate, PreviousRate, Settings.Decimal_Places_DTR),
+                static_cast<unsigned>(Settings.Color_LED_DTR));
+}
+
+void TCallMonitor::DisplayDataTransferred()
+{
+    DisplayText(FormatDataSize(Settings.Decimal_Places_Data_Transferred, GetBytesTransferred()),
+                static_cast<unsigned>(Settings.Color_LED_Transferred));
+}
+
+void TCallMonitor::UpdateCallCost()
+{
+    typCostResult r{};
+    CalculateCost(ConnectoidName, r, GetCallStartTime(), services().clock->now());
+    CallCost = r;
+}
+
+void TCallMonitor::timerCostTimer()
+{
+    UpdateCallCost();
+}
+
+void TCallMonitor::SampleTransferRate()
+{
+    auto* dialUp = services().dialUp;
+    if (!dialUp || !dialUp->hasStatistics()) {
+        PreviousRate = 0.0;
+        CurrentRate = 0.0;
+        BytesAtLastSample = 0;
+        return;
+    }
+    const auto counters = dialUp->counters();
+    std::uint32_t total = 0;
+    if (Settings.Data_DTR == 0 || Settings.Data_DTR == 2)
+        total += counters.received - BytesReceivedAtConnect;
+    if (Settings.Data_DTR == 1 || Settings.Data_DTR == 2)
+        total += counters.sent - BytesSentAtConnect;
+    PreviousRate = CurrentRate;
+    const std::uint32_t moved = total - BytesAtLastSample;
+    const double seconds = timerDTR->interval() / 1000.0;
+    CurrentRate = seconds > 0.0 ? static_cast<double>(moved) / 1024.0 / seconds : 0.0;
+    BytesAtLastSample = total;
+}
+
+void TCallMonitor::timerDTRTimer()
+{
+    SampleTransferRate();
+}
+
+void TCallMonitor::UpdateTransmitReceiveLights()
+{
+    klom::platform::ByteCounters counters;
+    if (services().dialUp)
+        counters = services().dialUp->counters();
+    const LightGlyph glyph =
+        TransmitReceiveGlyph(counters.sent, counters.received, LastBytesSent, LastBytesReceived);
+    view_.SetLights(glyph, static_cast<unsigned>(Settings.Color_LED_Lights));
+    LastBytesSent = counters.sent;
+    LastBytesReceived = counters.received;
+}
+
+void TCallMonitor::timerTransmitReceiveTimer()
+{
+    UpdateTransmitReceiveLights();
+}
+
+void TCallMonitor::FlashMinimumChargeIcon(const typCostResult& cost)
+{
+    if (!Settings.Flash_Icon_Minimum || !cost.Minimum_Charge_Applied)
+        return;
+    IconFlashToggle = !IconFlashToggle;
+    view_.SetTrayIcon(IconFlashToggle ? TrayIconNormal : TrayIconMinimumCharge);
+}
+
+void TCallMonitor::FlashMaximumChargeIcon(const typCostResult& cost)
+{
+    if (!Settings.Flash_Icon_Maximum || !cost.Maximum_Charge_Applied)
+        return;
+    IconFlashToggle = !IconFlashToggle;
+    view_.SetTrayIcon(IconFlashToggle ? TrayIconNormal : TrayIconMaximumCharge);
+}
+
+void TCallMonitor::PlayChargeSounds(const typCostResult& cost)
+{
+    if (GetMinimumCharge(ConnectoidName) != 0.0 && !cost.Minimum_Charge_Applied && !MinimumChargeSoundPlayed)
+        PlaySoundEvent("AtMinimumCharge");
+    if (GetMaximumCharge(ConnectoidName) != 0.0 && cost.Maximum_Charge_Applied && !MaximumChargeSoundPlayed)
+        PlaySoundEvent("AtMaximumCharge");
+}
+
+// Auto-disconnect conditions -----------------------------------------------------------------
+
+void TCallMonitor::FireAutoDisconnect(const std::string& reason)
+{
+    AutoDisconnectReason = reason;
+    if (OpenAutoDisconnectDialog)
+        OpenAutoDisconnectDialog();
+}
+
+void TCallMonitor::AutoDisconnectDialogOpened()
+{
+    ++AutoDisconnectDialogsOpen;
+}
+
+void TCallMonitor::AutoDisconnectDialogClosed()
+{
+    if (AutoDisconnectDialogsOpen > 0)
+        --AutoDisconnectDialogsOpen;
+}
+
+void TCallMonitor::CheckCallLength()
+{
+    if (Settings.Auto_Disconnect <= 0 || CallLengthDisconnectDone || AutoDisconnectDialogOpen())
+        return;
+    const std::int64_t minutes = (services().clock->tickMs() - CallStartMilliseconds) / 1000 / 60;
+    if (minutes < Settings.Auto_Disconnect)
+        return;
+    CallLengthDisconnectDone = true;
+    FireAutoDisconnect("Call has exceeded " + Decimal(Settings.Auto_Disconnect) + " minutes in length");
+}
+
+void TCallMonitor::CheckCostLimit(const typCostResult& cost)
+{
+    if (Settings.Auto_Disconnect_Exceed_Cost == 0.0 || CostLimitDisconnectDone)
+        return;
+    if (!(cost.Cost_Excluding_Discount > Settings.Auto_Disconnect_Exceed_Cost))
+        return;
+    CostLimitDisconnectDone = true;
+    FireAutoDisconnect("Call cost has reached " + FormatCurrencyValue(Settings.Decimal_Places_Display,
+                                                                      Settings.Auto_Disconnect_Exceed_Cost));
+}
+
+void TCallMonitor::CheckIdleTime()
+{
+    const std::int64_t tick = services().clock->tickMs();
+    // Transfer in k consecutive cycles counts as activity; a single burst of background
+    // traffic does not reset the idle time.
+    klom::platform::ByteCounters counters;
+    if (services().dialUp)
+        counters = services().dialUp->counters();
+    const std::uint32_t total = counters.received + counters.sent;
+    if (total != LastByteTotal) {
+        if (++ActivityCount >= GetActivityThreshold(Settings.Interval_Call_Checker)) {
+            LastActivityMilliseconds = tick;
+            ActivityCount = 0;
+        }
+        LastByteTotal = total;
+    } else {
+        ActivityCount = 0;
+    }
+
+    if (Settings.Auto_Idle_Disconnect == 0 || AutoDisconnectDialogOpen())
+        return;
+    if (!(LastActivityMilliseconds + static_cast<std::int64_t>(Settings.Auto_Idle_Disconnect) * 60000 < tick))
+        return;
+    LastActivityMilliseconds = tick;
+    FireAutoDisconnect("The call has been idle for the past " + Decimal(Settings.Auto_Idle_Disconnect) +
+                       " minutes");
+}
+
+void TCallMonitor::CheckDisconnectTime()
+{
+    if (AutoDisconnectDialogOpen() || !(services().clock->now() > Settings.Auto_At_Disconnect))
+        return;
+    const std::string reason = "The time is now " + DateTimeToStr(Settings.Auto_At_Disconnect);
+    Settings.Auto_At_Disconnect = services().clock->now() + 1.0;
+    SaveAutoAtDisconnect();
+    FireAutoDisconnect(reason);
+}
+
+void TCallMonitor::CheckFreeMinutes(const typCostResult& cost)
+{
+    // A band without free minutes never fires the condition in this call.
+    if (GetFreeMinutes(ConnectoidName, services().clock->now()) == 0)
+        FreeMinutesDisconnectDone = true;
+    if (!Settings.Auto_Disconnect_Free_Minutes || !cost.Per_Second_Charged || FreeMinutesDisconnectDone)
+        return;
+    FreeMinutesDisconnectDone = true;
+    FireAutoDisconnect("Free minutes have expired");
+}
+
+void TCallMonitor::CheckMinimumChargePeriod(const typCostResult& cost)
+{
+    if (!Settings.Auto_Disconnect_Minimum_Period || cost.Minimum_Charge_Applied ||
+        GetMinimumCharge(ConnectoidName) == 0.0 || MinimumPeriodDisconnectDone)
+        return;
+    MinimumPeriodDisconnectDone = true;
+    FireAutoDisconnect("Minimum charge period has expired");
+}
+
+void TCallMonitor::CheckConnectSpeed()
+{
+    // A speed of 0 is no figure at all, not a slow line.
+    if (ConnectSpeed == 0 ||
+        ConnectSpeed >= static_cast<std::uint32_t>(Settings.Auto_Disconnect_Connect_Speed))
+        return;
+    FireAutoDisconnect("Connect speed has been detected as " + Decimal(ConnectSpeed) + " (Minimum " +
+                       Decimal(Settings.Auto_Disconnect_Connect_Speed) + ")");
+}
+
+void TCallMonitor::SaveAutoAtDisconnect()
+{
+    TRegIniFile reg(KLOMRegistryKey);
+    reg.WriteString("", "Auto_At_Disconnect", DateTimeToStr(Settings.Auto_At_Disconnect));
+    reg.UpdateFile();
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The call lifecycle of the main window: the connection checker with its four transitions
+// (connect, in call, disconnect, idle), the call timers and their read-outs, the charge
+// sounds, the auto-disconnect conditions, the applications started and ended around a call
+// and the shut-down or restart after it. It holds the call state; the main window shows it
+// through ICallView. Everything runs on the GUI thread, every timer from the clock service.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/DialUp.h"
+#include "untCallView.h"
+#include "untGlobal.h"
+
+class TCallMonitor {
+public:
+    explicit TCallMonitor(ICallView& view);
+    ~TCallMonitor();
+    TCallMonitor(const TCallMonitor&) = delete;
+    TCallMonitor& operator=(const TCallMonitor&) = delete;
+
+    // The main window's creation, once the settings are loaded: the timer intervals, the
+    // idle state, and the connection checker switched on.
+    void Start();
+    // After the options window: the timer intervals, the tray icon's visibility and the
+    // call-length limit that the disconnection restores. Which timers run does not change.
+    void ApplySettings();
+    void ApplyTimerIntervals();
+
+    // Hangs up every dial-up connection without waiting; the next checker cycle sees it gone.
+    // An automatic hang-up marks the call as auto-disconnected only when the signal was
+    // delivered.
+    void HangUpAll(bool autoDisconnect);
+    // The IPv4 address of the call's interface; empty when it has none.
+    std::string GetIPAddress();
+    // Centres the text on the LCD (leading blanks) in the colour.
+    void DisplayText(const std::string& text, unsigned colour);
+    // The start of the running call: now less the whole seconds since it was detected
+    // (less the handshaking adjustment).
+    double GetCallStartTime();
+    // A sound event; the two charge events mark themselves played for this call.
+    void PlaySoundEvent(const std::string& name);
+
+    // Timer handlers.
+    void timerCheckerTimer();
+    void timerCostTimer();
+    void timerDisplayTimer();
+    void timerDTRTimer();
+    void timerTransmitReceiveTimer();
+    void timerApplicationsTimer();
+
+    // The countdown dialog's part: opened and closed (several can stand at once).
+    void AutoDisconnectDialogOpened();
+    void AutoDisconnectDialogClosed();
+    bool AutoDisconnectDialogOpen() const { return AutoDisconnectDialogsOpen > 0; }
+
+    // Opens one countdown dialog for AutoDisconnectReason; by default a TfrmAutoDisconnect.
+    std::function<void()> OpenAutoDisconnectDialog;
+
+    // The call timers.
+    std::unique_ptr<klom::platform::ITimer> timerChecker;
+    std::unique_ptr<klom::platform::ITimer> timerCost;
+    std::unique_ptr<klom::platform::ITimer> timerDisplay;
+    std::unique_ptr<klom::platform::ITimer> timerDTR;
+    std::unique_ptr<klom::platform::ITimer> timerTransmitReceive;
+    std::unique_ptr<klom::platform::ITimer> timerApplications;
+
+    // The call state.
+    std::string IPAddress;
+    typCostResult CallCost{};
+    bool MinimumChargeSoundPlayed = false;
+    bool MaximumChargeSoundPlayed = false;
+    bool FreeMinutesDisconnectDone = false;
+    bool MinimumPeriodDisconnectDone = false;
+    bool CostLimitDisconnectDone = false;
+    // The call-length limit fired in this call (the setting itself is left as it is).
+    bool CallLengthDisconnectDone = false;
+    bool Connected = false;
+    std::int64_t CallStartMilliseconds = 0; // clock tick at the call start
+    int DisplayItem = 0;                    // 0 time, 1 cost, 2 cost per minute, 3 rate, 4 data
+    int SavedAutoDisconnect = 0;
+    std::uint32_t BytesAtLastSample = 0;
+    double CurrentRate = 0.0; // K/s
+    double PreviousRate = 0.0;
+    std::uint32_t LastBytesSent = 0;
+    std::uint32_t LastBytesReceived = 0;
+    std::uint32_t LastByteTotal = 0;
+    std::int64_t LastActivityMilliseconds = 0;
+    int ActivityCount = 0;
+    int AutoDisconnectDialogsOpen = 0;
+    bool AutoDisconnected = false;
+    std::string AutoDisconnectReason = "None";
+    std::uint32_t ConnectSpeed = 0;
+
+    // Read-outs and their parts (shown on the LCD).
+    void SelectFirstDisplayItem();
+    void SelectNextDisplayItem();
+    void DisplayElapsedTime();
+    void DisplayCallCost();
+    void DisplayCostPerMinute();
+    void DisplayTransferRate();
+    void DisplayDataTransferred();
+    void UpdateCallCost();
+    void SampleTransferRate();
+    void UpdateTransmitReceiveLights();
+    void FlashMinimumChargeIcon(const typCostResult& cost);
+    void FlashMaximumChargeIcon(const typCostResult& cost);
+    void PlayChargeSounds(const typCostResult& cost);
+
+    // The auto-disconnect conditions, in the order of the in-call cycle.
+    void CheckCallLength();
+    void CheckCostLimit(const typCostResult& cost);
+    void CheckIdleTime();
+    void CheckDisconnectTime();
+    void CheckFreeMinutes(const typCostResult& cost);
+    void CheckMinimumChargePeriod(const typCostResult& cost);
+    void CheckConnectSpeed();
+    void SaveAutoAtDisconnect();
+
+private:
+    void Connect();
+    void InCall();
+    void Disconnect();
+    void Idle();
+
+    bool DetectConnectionByDialUp();
+    bool DetectConnectionByWindow();
+    std::optional<klom::platform::DialUpConnection> FirstConnection();
+    std::string GetConnectoidName(const std::string& current);
+    std::uint32_t ReadConnectSpeed();
+    void RecordByteBaselines();
+    void WriteCheckpoint(bool connecting);
+    void TerminateConnectApplications();
+    void StartApplications(int execute);
+    void PerformOperationAfterAutoDisconnecting();
+    void PerformOperationAfterDisconnecting();
+    void FireAutoDisconnect(const std::string& reason);
+    void SetTrayHint(const std::string& hint);
+    std::string ProgramFolder() const;
+
+    ICallView& view_;
+    std::string trayHint_;
+    bool trayHintSet_ = false;
+};
+
+// The light glyph for the counters against those of the previous update.
+LightGlyph TransmitReceiveGlyph(std::uint32_t sent, std::uint32_t received, std::uint32_t lastSent,
+                                std::uint32_t lastReceived);
+// The transfer-rate read-out for the current and previous samples (prev = 0 is taken as 1.0
+// and stored back so).
+std::string TransferRateText(double current, double& previous, int places);
+// The cost read-out and its colour.
+struct typCostReadout {
+    std::string Text;
+    unsigned Colour = 0;
+};
+typCostReadout CostReadout(const typCostResult& cost);
+// Consecutive checker cycles with transfer that count as activity, by the checker interval.
+int GetActivityThreshold(int checkerIntervalMs);
+// True once a finished call could not be logged because the foundation has no call-log
+// writer yet (an interim state of the build).
+bool CallLogWriterMissing();
+// The elapsed time read-out: hours (modulo 24), minutes and seconds, "00h05m32s".
+std::string ElapsedTimeText(double span);

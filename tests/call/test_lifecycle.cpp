@@ -1,0 +1,285 @@
+// The whole life of calls in one process, on the fake clock: connection, costing across a
+// band change, the read-outs in turn, the checkpoint, the line dropping, the call record, the
+// applications around the call and what happens after it.
+#include "CallFixture.h"
+
+namespace klom::test {
+namespace {
+
+class Lifecycle : public CallTest {
+protected:
+    Lifecycle()
+    {
+        // Weekdays: 0.06 a minute until 17:59:59, 0.03 from 18:00:00.
+        CostingEntries[1] = {"Default", TimeOf(8, 0, 0), TimeOf(17, 59, 59), 62, 0.06, 0};
+        CostingEntries[2] = {"Default", TimeOf(18, 0, 0), TimeOf(7, 59, 59), 62, 0.03, 0};
+        ApplicationEntries[1] = {"/usr/bin/sleep", "", "600", 0, 1, 1}; // at connection, ended after
+        ApplicationEntries[2] = {"/usr/bin/true", "", "", 0, 2, 0};     // at disconnection
+        env.clock.setNow(Friday(17, 58, 0));
+        env.dialUp.speed = 33600;
+        env.dialUp.address = "127.0.0.2";
+    }
+};
+
+TEST_F(Lifecycle, WholeCallFromConnectionToTheCallRecord)
+{
+    start();
+    EXPECT_EQ(view.caption(), " NO CALL");
+    EXPECT_TRUE(view.trayVisible);
+
+    env.dialUp.connect("isp1");
+    cycles(1); // detected at 17:58:02
+    ASSERT_TRUE(monitor->Connected);
+    EXPECT_TRUE(view.displayShown);
+    EXPECT_EQ(view.caption(), "  CALL");
+    EXPECT_EQ(view.hint(), "KLOM - [Connecting]");
+    EXPECT_EQ(view.callsStarted, 1);
+    EXPECT_TRUE(view.menu[CallMenuItem::HangUp]);
+    EXPECT_TRUE(view.menu[CallMenuItem::IPAddress]);
+    EXPECT_TRUE(view.menu[CallMenuItem::CheckForMail]);
+    // The first checkpoint already carries the entry's name.
+    EXPECT_EQ(stored("Last_Connectoid_Name"), "isp1");
+    EXPECT_EQ(stored("Last_Data_Transfer"), "0");
+    EXPECT_EQ(stored("Last_Call_Start"), "01/06/01 17:58:02");
+    EXPECT_EQ(monitor->ConnectSpeed, 33600u);
+
+    // Read-outs in turn: time, cost, data transferred (the defaults), then the rate.
+    std::vector<unsigned> colours;
+    std::string lastFinish;
+    std::uint32_t traffic = 0;
+    for (int second = 0; second < 360; ++second) {
+        env.dialUp.addTraffic(3000, 500);
+        traffic += 3500;
+        const std::size_t before = view.texts.size();
+        env.clock.advance(1000);
+        for (std::size_t i = before; i < view.texts.size(); ++i)
+            colours.push_back(view.texts[i].colour);
+        if (second % 2 == 1) {
+            // A checkpoint after every cycle.
+            const std::string finish = stored("Last_Call_Finish");
+            EXPECT_NE(finish, lastFinish);
+            lastFinish = finish;
+        }
+    }
+    ASSERT_GE(colours.size(), 8u);
+    const std::vector<unsigned> order = {unsigned(Settings.Color_LED_Time),
+                                         unsigned(Settings.Color_LED_Costs), unsigned(Settings.Color_LED_DTR),
+                                         unsigned(Settings.Color_LED_Transferred)};
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(colours[i], order[i % 4]) << "read-out " << i;
+    EXPECT_EQ(view.hint(), "KLOM - [Connected - 127.0.0.2]");
+    EXPECT_EQ(stored("Last_Data_Transfer"), std::to_string(traffic));
+
+    // The application marked for the connection started once, after the delay of 10 s.
+    ASSERT_EQ(processes.starts.size(), 1u);
+    EXPECT_EQ(processes.starts[0].filename, "/usr/bin/sleep");
+    EXPECT_EQ(processes.starts[0].tick - (10'000'000 + 2000), 10'000);
+
+    // The line drops at 18:04:xx.
+    env.dialUp.dropAll();
+    cycles(1);
+    EXPECT_FALSE(monitor->Connected);
+    EXPECT_EQ(view.caption(), " NO CALL");
+    EXPECT_EQ(view.hint(), "KLOM - [Not Connected]");
+    EXPECT_EQ(view.lights.back(), LightNone);
+    EXPECT_EQ(view.callsEnded, 1);
+    EXPECT_FALSE(view.menu[CallMenuItem::HangUp]);
+    REQUIRE_CALL_LOG();
+    EXPECT_EQ(stored("Last_Call_Start"), "absent"); // the checkpoint became the record
+
+    const auto calls = ReadCallLog(logFile());
+    ASSERT_EQ(calls.size(), 1u);
+    const auto& c = calls[0];
+    EXPECT_EQ(c.Mode, 0);
+    EXPECT_EQ(c.Name, "isp1");
+    EXPECT_EQ(c.Speed, 33600u);
+    EXPECT_EQ(c.Data, traffic);
+    EXPECT_NEAR(c.Start, Friday(17, 58, 2), 0.5 / 86400);
+    EXPECT_NEAR((c.Finish - c.Start) * 86400, 362, 1.0);
+    // 118 s at 0.001 before 18:00, the rest at 0.0005.
+    EXPECT_NEAR(c.CostExcluding, 0.118 + 244 * 0.0005, 0.003);
+    EXPECT_DOUBLE_EQ(c.CostIncluding, c.CostExcluding);
+    EXPECT_EQ(c.bytes.substr(65, 23), std::string(23, '\0')); // reserved, deleted, fill
+
+    // The connection's application was ended through its record; the one for the
+    // disconnection started.
+    ASSERT_EQ(processes.terminated.size(), 1u);
+    EXPECT_EQ(processes.terminated[0], 4000);
+    ASSERT_EQ(processes.starts.size(), 2u);
+    EXPECT_EQ(processes.starts[1].filename, "/usr/bin/true");
+    EXPECT_TRUE(ApplicationProcesses[1].empty());
+
+    // Idle: the LCD window goes at the next cycle unless it is shown always.
+    Settings.Show_Digital_Display = 1;
+    cycles(1);
+    EXPECT_FALSE(view.displayShown);
+    EXPECT_TRUE(power.calls.empty());
+}
+
+TEST_F(Lifecycle, CallShorterThanTheApplicationsDelayStartsNothing)
+{
+    Settings.Check_For_Updates = true;
+    Settings.Check_At_Startup = true;
+    start();
+    env.dialUp.connect("isp1");
+    cycles(1);
+    EXPECT_FALSE(view.menu[CallMenuItem::CheckForMail]); // left to the start-up mail check
+    cycles(3);
+    env.dialUp.dropAll();
+    cycles(1);
+    env.clock.advance(30'000);
+    ASSERT_EQ(processes.starts.size(), 1u);
+    EXPECT_EQ(processes.starts[0].filename, "/usr/bin/true");
+    EXPECT_TRUE(processes.terminated.empty());
+    EXPECT_EQ(view.updateChecks, 0);
+    EXPECT_EQ(view.mailChecks, 0);
+}
+
+TEST_F(Lifecycle, ApplicationsTimerRunsTheChecksOncePerCall)
+{
+    Settings.Check_For_Updates = true;
+    Settings.Check_At_Startup = true;
+    Settings.Applications_Delay = 0; // one second
+    start();
+    env.dialUp.connect("isp1");
+    cycles(10);
+    EXPECT_EQ(view.updateChecks, 1);
+    EXPECT_EQ(view.mailChecks, 1);
+    EXPECT_EQ(processes.starts.size(), 1u);
+}
+
+TEST_F(Lifecycle, OneCycleFlickerGivesTwoRecords)
+{
+    start();
+    env.dialUp.connect("isp1");
+    cycles(3);
+    env.dialUp.dropAll();
+    cycles(1);
+    env.dialUp.connect("isp1");
+    cycles(3);
+    env.dialUp.dropAll();
+    cycles(1);
+    REQUIRE_CALL_LOG();
+    const auto calls = ReadCallLog(logFile());
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_LT(calls[0].Finish, calls[1].Start);
+}
+
+TEST_F(Lifecycle, HandshakingAdjustmentMovesTheStartBack)
+{
+    FurtherDetailEntries[1] = {"isp1", "Handshaking Adjustment (seconds)", "30"};
+    start();
+    env.dialUp.connect("isp1");
+    cycles(1);
+    EXPECT_EQ(stored("Last_Call_Start"), "01/06/01 17:57:32");
+}
+
+TEST_F(Lifecycle, DialingIsNoCallAndHangUpEndsTheCall)
+{
+    start();
+    env.dialUp.connect("isp1", "ppp0", platform::ConnectionState::Dialling);
+    cycles(2);
+    EXPECT_FALSE(monitor->Connected);
+    env.dialUp.active[0].state = platform::ConnectionState::Connected;
+    cycles(1);
+    ASSERT_TRUE(monitor->Connected);
+    monitor->HangUpAll(false);
+    EXPECT_EQ(env.dialUp.hangUps.size(), 1u);
+    cycles(1);
+    EXPECT_FALSE(monitor->Connected);
+    REQUIRE_CALL_LOG();
+    EXPECT_EQ(ReadCallLog(logFile()).size(), 1u);
+}
+
+TEST_F(Lifecycle, AlternativeDetectorFindsTheConnectedWindow)
+{
+    Settings.Alternative_Detector = true;
+    start();
+    const auto w = env.windows.add("connected to isp1"); // case as written only
+    cycles(1);
+    EXPECT_FALSE(monitor->Connected);
+    env.windows.setTitle(w, "Connected to isp1");
+    cycles(1);
+    ASSERT_TRUE(monitor->Connected);
+    EXPECT_EQ(ConnectoidName, "Unknown");
+    env.windows.remove(w);
+    cycles(1);
+    REQUIRE_CALL_LOG();
+    const auto calls = ReadCallLog(logFile());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Name, "Unknown");
+}
+
+TEST_F(Lifecycle, HiddenTrayIconShowsDuringACallOnly)
+{
+    Settings.Hide_Tray_Icon = true;
+    start();
+    EXPECT_FALSE(view.trayVisible);
+    env.dialUp.connect("isp1");
+    cycles(1);
+    EXPECT_TRUE(view.trayVisible);
+    monitor->ApplySettings(); // the options window closed during the call
+    EXPECT_TRUE(view.trayVisible);
+    env.dialUp.dropAll();
+    cycles(1);
+    EXPECT_FALSE(view.trayVisible);
+}
+
+TEST_F(Lifecycle, OperationAfterDisconnectingIsStoredAsNothingBeforeItActs)
+{
+    Settings.Operation_After_Disconnecting = 1;
+    {
+        TRegIniFile reg(KLOMRegistryKey);
+        reg.WriteInteger("", "Operation_After_Disconnecting", 1);
+    }
+    start();
+    env.dialUp.connect("isp1");
+    cycles(2);
+    env.dialUp.dropAll();
+    cycles(1);
+    ASSERT_EQ(power.calls, std::vector<std::string>{"PowerOff"});
+    EXPECT_EQ(power.storedOperation, std::vector<std::string>{"0"});
+    EXPECT_EQ(Settings.Operation_After_Disconnecting, 0);
+    // The next call does nothing after it.
+    env.dialUp.connect("isp1");
+    cycles(2);
+    env.dialUp.dropAll();
+    cycles(1);
+    EXPECT_EQ(power.calls.size(), 1u);
+}
+
+TEST_F(Lifecycle, OperationAfterAutoDisconnectingStaysAndActsEveryTime)
+{
+    Settings.Operation_After_Auto_Disconnecting = 2;
+    Settings.Operation_After_Disconnecting = 1;
+    start();
+    for (int call = 0; call < 2; ++call) {
+        env.dialUp.connect("isp1");
+        cycles(2);
+        monitor->HangUpAll(true);
+        cycles(1);
+    }
+    EXPECT_EQ(power.calls, (std::vector<std::string>{"Reboot", "Reboot"}));
+    EXPECT_EQ(Settings.Operation_After_Disconnecting, 1);
+    REQUIRE_CALL_LOG();
+    const auto calls = ReadCallLog(logFile());
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].Mode, 5);
+}
+
+TEST_F(Lifecycle, RefusedAutomaticHangUpIsNoAutomaticDisconnection)
+{
+    start();
+    env.dialUp.connect("isp1");
+    cycles(2);
+    env.dialUp.hangUpSucceeds = false;
+    monitor->HangUpAll(true);
+    EXPECT_FALSE(monitor->AutoDisconnected);
+    env.dialUp.dropAll(); // the line goes by itself later
+    cycles(1);
+    REQUIRE_CALL_LOG();
+    EXPECT_EQ(ReadCallLog(logFile()).at(0).Mode, 0);
+}
+
+} // namespace
+} // namespace klom::test
