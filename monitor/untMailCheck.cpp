@@ -294,7 +294,7 @@ void TMailCheck::CheckForUpdates()
                                         version.errorString().toStdString());
             return;
         }
-        VersionLine_ = FirstLine(version.readLine(64 * 1024));
+        VersionLine_ = FirstLine(version.readLine(qint64{64} * 1024));
         version.close();
     }
 

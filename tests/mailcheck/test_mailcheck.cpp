@@ -54,7 +54,7 @@ public:
     ClockDriver(klom::fake::FakeClock& clock, std::function<bool()> onlyTimeLeft, int stepMs = 500)
     {
         timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [&clock, onlyTimeLeft, stepMs] {
+        QObject::connect(&timer_, &QTimer::timeout, [&clock, onlyTimeLeft = std::move(onlyTimeLeft), stepMs] {
             if (onlyTimeLeft())
                 clock.advance(stepMs);
         });
