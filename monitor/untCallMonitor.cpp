@@ -8,21 +8,6 @@
 #include "untAutoDisconnect.h"
 #include "untSoundEvents.h"
 
-// Until the call log's writer is part of the foundation, a finished call is not logged; the
-// foundation's LogLastCall, once declared, is the better match and is called instead.
-namespace call_log_interim {
-inline bool CallLogWriterMissing = false;
-template <typename... Args> void LogLastCall(Args&&...)
-{
-    CallLogWriterMissing = true;
-}
-} // namespace call_log_interim
-
-bool CallLogWriterMissing()
-{
-    return call_log_interim::CallLogWriterMissing;
-}
-
 using klom::platform::ConnectionState;
 using klom::platform::DialUpConnection;
 using klom::platform::services;
@@ -348,12 +333,8 @@ void TCallMonitor::timerCheckerTimer()
 void TCallMonitor::WriteCheckpoint(bool connecting)
 {
     SetDateTimeFormats();
-    TRegIniFile reg(KLOMRegistryKey);
-    reg.WriteString("", "Last_Call_Start", DateTimeToStr(GetCallStartTime()));
-    reg.WriteString("", "Last_Call_Finish", DateTimeToStr(services().clock->now()));
-    reg.WriteString("", "Last_Data_Transfer", connecting ? std::string("0") : Decimal(GetBytesTransferred()));
-    reg.WriteString("", "Last_Connectoid_Name", ConnectoidName);
-    reg.WriteInteger("", "Last_Connect_Speed", static_cast<int>(ConnectSpeed));
+    WriteCallCheckpoint(GetCallStartTime(), services().clock->now(), connecting ? 0 : GetBytesTransferred(),
+                        ConnectoidName, ConnectSpeed);
 }
 
 void TCallMonitor::Connect()
@@ -480,10 +461,7 @@ void TCallMonitor::Disconnect()
     const std::string logs = ProgramFolder() + "Logs";
     std::error_code ignored;
     std::filesystem::create_directories(logs, ignored);
-    {
-        using namespace call_log_interim;
-        LogLastCall(logs + "/log.bin", false, AutoDisconnected, ConnectSpeed, ConnectoidName);
-    }
+    LogLastCall(logs + "/log.bin", false, AutoDisconnected, ConnectSpeed, ConnectoidName);
 
     TerminateConnectApplications();
     StartApplications(2);

@@ -160,8 +160,5 @@ struct typCostReadout {
 typCostReadout CostReadout(const typCostResult& cost);
 // Consecutive checker cycles with transfer that count as activity, by the checker interval.
 int GetActivityThreshold(int checkerIntervalMs);
-// True once a finished call could not be logged because the foundation has no call-log
-// writer yet (an interim state of the build).
-bool CallLogWriterMissing();
 // The elapsed time read-out: hours (modulo 24), minutes and seconds, "00h05m32s".
 std::string ElapsedTimeText(double span);

@@ -1,7 +1,6 @@
 #pragma once
 // The call lifecycle on test doubles: a recording main window, a speaker, the program folder
 // and a process starter, on the common fixture's fake clock, dial-up service and power.
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -139,42 +138,19 @@ inline double TimeOf(int h, int m, int s)
     return (h * 3600 + m * 60 + s) / 86400.0;
 }
 
-// One call record of the call log, read field by field from its 88 bytes.
-struct LoggedCall {
-    double Start, Finish, CostIncluding, CostExcluding;
-    std::int32_t Mode;
-    std::uint32_t Data, Speed;
-    std::string Name;
+// The calls of the call log, each with its 88 bytes as written.
+struct LoggedCall : typCallLogInformation {
     std::string bytes;
 };
 
-inline std::vector<LoggedCall> ReadCallLog(const std::string& path)
+inline std::vector<LoggedCall> LoggedCalls(const std::string& path)
 {
     const std::string data = KlomTestEnv::readFile(path);
     std::vector<LoggedCall> calls;
-    for (std::size_t at = 0; at + 88 <= data.size(); at += 88) {
-        LoggedCall c{};
-        const char* p = data.data() + at;
-        std::memcpy(&c.Start, p, 8);
-        std::memcpy(&c.Finish, p + 8, 8);
-        std::memcpy(&c.CostIncluding, p + 16, 8);
-        std::memcpy(&c.CostExcluding, p + 24, 8);
-        std::memcpy(&c.Mode, p + 32, 4);
-        std::memcpy(&c.Data, p + 36, 4);
-        std::memcpy(&c.Speed, p + 40, 4);
-        c.Name.assign(p + 45, static_cast<unsigned char>(p[44]));
-        c.bytes.assign(p, 88);
-        calls.push_back(c);
-    }
+    for (const auto& record : ReadCallLog(path))
+        calls.push_back({record, data.substr(calls.size() * 88, 88)});
     return calls;
 }
-
-// The call record can be checked only once the foundation writes it.
-#define REQUIRE_CALL_LOG()                                                                                   \
-    do {                                                                                                     \
-        if (CallLogWriterMissing())                                                                          \
-            GTEST_SKIP() << "the foundation has no call-log writer yet";                                     \
-    } while (0)
 
 class CallTest : public KlomTest {
 protected:

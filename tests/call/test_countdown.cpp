@@ -77,8 +77,7 @@ TEST_F(Countdown, TenSecondsThenTheCallIsHungUpAndLoggedAsDiscon)
     EXPECT_FALSE(d); // freed itself
 
     cycles(1);
-    REQUIRE_CALL_LOG();
-    const auto calls = ReadCallLog(logFile());
+    const auto calls = LoggedCalls(logFile());
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Mode, 5);
 }
@@ -147,8 +146,7 @@ TEST_F(Countdown, CallEndingByItselfClosesTheCountdown)
     env.clock.advance(20'000);
     EXPECT_TRUE(env.dialUp.hangUps.empty());
     EXPECT_TRUE(monitor->Connected);
-    REQUIRE_CALL_LOG();
-    EXPECT_EQ(ReadCallLog(logFile()).at(0).Mode, 0);
+    EXPECT_EQ(LoggedCalls(logFile()).at(0).Mode, 0);
 }
 
 TEST_F(Countdown, TakesInputWhileAnotherWindowIsModal)

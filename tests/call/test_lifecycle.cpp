@@ -84,21 +84,20 @@ TEST_F(Lifecycle, WholeCallFromConnectionToTheCallRecord)
     EXPECT_EQ(view.lights.back(), LightNone);
     EXPECT_EQ(view.callsEnded, 1);
     EXPECT_FALSE(view.menu[CallMenuItem::HangUp]);
-    REQUIRE_CALL_LOG();
     EXPECT_EQ(stored("Last_Call_Start"), "absent"); // the checkpoint became the record
 
-    const auto calls = ReadCallLog(logFile());
+    const auto calls = LoggedCalls(logFile());
     ASSERT_EQ(calls.size(), 1u);
     const auto& c = calls[0];
     EXPECT_EQ(c.Mode, 0);
-    EXPECT_EQ(c.Name, "isp1");
-    EXPECT_EQ(c.Speed, 33600u);
-    EXPECT_EQ(c.Data, traffic);
+    EXPECT_EQ(c.Connectoid_Name, "isp1");
+    EXPECT_EQ(c.Connect_Speed, 33600u);
+    EXPECT_EQ(c.Data_Transferred, traffic);
     EXPECT_NEAR(c.Start, Friday(17, 58, 2), 0.5 / 86400);
     EXPECT_NEAR((c.Finish - c.Start) * 86400, 362, 1.0);
     // 118 s at 0.001 before 18:00, the rest at 0.0005.
-    EXPECT_NEAR(c.CostExcluding, 0.118 + 244 * 0.0005, 0.003);
-    EXPECT_DOUBLE_EQ(c.CostIncluding, c.CostExcluding);
+    EXPECT_NEAR(c.Cost_Excluding_Discount, 0.118 + 244 * 0.0005, 0.003);
+    EXPECT_DOUBLE_EQ(c.Cost_Including_Discount, c.Cost_Excluding_Discount);
     EXPECT_EQ(c.bytes.substr(65, 23), std::string(23, '\0')); // reserved, deleted, fill
 
     // The connection's application was ended through its record; the one for the
@@ -159,8 +158,7 @@ TEST_F(Lifecycle, OneCycleFlickerGivesTwoRecords)
     cycles(3);
     env.dialUp.dropAll();
     cycles(1);
-    REQUIRE_CALL_LOG();
-    const auto calls = ReadCallLog(logFile());
+    const auto calls = LoggedCalls(logFile());
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_LT(calls[0].Finish, calls[1].Start);
 }
@@ -187,8 +185,7 @@ TEST_F(Lifecycle, DialingIsNoCallAndHangUpEndsTheCall)
     EXPECT_EQ(env.dialUp.hangUps.size(), 1u);
     cycles(1);
     EXPECT_FALSE(monitor->Connected);
-    REQUIRE_CALL_LOG();
-    EXPECT_EQ(ReadCallLog(logFile()).size(), 1u);
+    EXPECT_EQ(LoggedCalls(logFile()).size(), 1u);
 }
 
 TEST_F(Lifecycle, AlternativeDetectorFindsTheConnectedWindow)
@@ -204,10 +201,9 @@ TEST_F(Lifecycle, AlternativeDetectorFindsTheConnectedWindow)
     EXPECT_EQ(ConnectoidName, "Unknown");
     env.windows.remove(w);
     cycles(1);
-    REQUIRE_CALL_LOG();
-    const auto calls = ReadCallLog(logFile());
+    const auto calls = LoggedCalls(logFile());
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].Name, "Unknown");
+    EXPECT_EQ(calls[0].Connectoid_Name, "Unknown");
 }
 
 TEST_F(Lifecycle, HiddenTrayIconShowsDuringACallOnly)
@@ -261,8 +257,7 @@ TEST_F(Lifecycle, OperationAfterAutoDisconnectingStaysAndActsEveryTime)
     }
     EXPECT_EQ(power.calls, (std::vector<std::string>{"Reboot", "Reboot"}));
     EXPECT_EQ(Settings.Operation_After_Disconnecting, 1);
-    REQUIRE_CALL_LOG();
-    const auto calls = ReadCallLog(logFile());
+    const auto calls = LoggedCalls(logFile());
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].Mode, 5);
 }
@@ -277,8 +272,7 @@ TEST_F(Lifecycle, RefusedAutomaticHangUpIsNoAutomaticDisconnection)
     EXPECT_FALSE(monitor->AutoDisconnected);
     env.dialUp.dropAll(); // the line goes by itself later
     cycles(1);
-    REQUIRE_CALL_LOG();
-    EXPECT_EQ(ReadCallLog(logFile()).at(0).Mode, 0);
+    EXPECT_EQ(LoggedCalls(logFile()).at(0).Mode, 0);
 }
 
 } // namespace
