@@ -1,10 +1,8 @@
-#include <QApplication>
-#include <QLabel>
+// KLOM: watches the dial-up connection and shows what the call costs. No command-line
+// parameters.
+#include "untProgram.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QLabel label("KLOM");
-    label.show();
-    return app.exec();
+    return KlomMain(argc, argv);
 }

@@ -66,7 +66,7 @@ bool InstallHelpPages()
 std::string HelpContextPage(int context)
 {
     const std::string number = IntText(context);
-    const std::string path = HelpFolder() + "context-" + number + ".html";
+    std::string path = HelpFolder() + "context-" + number + ".html";
     const std::string target = std::string(kContentsPage) + "#context-" + number;
     const std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                              "<meta http-equiv=\"refresh\" content=\"0; url=" +

@@ -41,6 +41,7 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent)
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a dialog border: not sizeable
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(":/icons/klom.png").pixmap(32, 32));
     icon->setAlignment(Qt::AlignHCenter);

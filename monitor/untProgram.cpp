@@ -1,0 +1,123 @@
+#include "untProgram.h"
+
+#include "untDigital.h"
+
+#include "platform/Services.h"
+#include "platform/linux/LinuxDialUp.h"
+#include "platform/linux/LinuxFolders.h"
+#include "platform/linux/LinuxInstance.h"
+#include "platform/linux/LinuxLocale.h"
+#include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/LinuxShell.h"
+#include "platform/linux/LinuxSpeaker.h"
+#include "platform/linux/X11Windows.h"
+#include "platform/qt/LogindPower.h"
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtSound.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+#include <memory>
+
+using klom::platform::MessageKind;
+using klom::platform::services;
+
+Q_LOGGING_CATEGORY(lcStartup, "klom.startup", QtWarningMsg)
+
+namespace {
+
+// The real services, alive for the whole run.
+struct TRealServices {
+    klom::qtplatform::QtClock clock;
+    klom::qt::QtDialogs dialogs;
+    klom::qt::QtSound sound;
+    klom::platform::LinuxFolders folders;
+    klom::platform::LinuxLocale locale;
+    klom::platform::LinuxDialUp dialUp;
+    klom::platform::LinuxProcesses processes;
+    klom::platform::LinuxShell shell;
+    klom::platform::LinuxSpeaker speaker;
+    klom::platform::LinuxInstance instance;
+    klom::platform::X11Windows windows;
+    klom::qtplatform::LogindPower power;
+
+    void Install()
+    {
+        auto& s = services();
+        s.clock = &clock;
+        s.dialogs = &dialogs;
+        s.sound = &sound;
+        s.folders = &folders;
+        s.locale = &locale;
+        s.dialUp = &dialUp;
+        s.processes = &processes;
+        s.shell = &shell;
+        s.speaker = &speaker;
+        s.instance = &instance;
+        s.windows = &windows;
+        s.power = &power;
+        s.fatal = HandleFatalException;
+    }
+};
+
+} // namespace
+
+TKlomApplication::TKlomApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TKlomApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        HandleFatalException(e.what());
+    } catch (...) {
+        HandleFatalException("Unknown exception");
+    }
+    return false;
+}
+
+int KlomMain(int argc, char** argv, const TProgramHooks& hooks)
+{
+    TKlomApplication app(argc, argv);
+    TRealServices real;
+    real.Install();
+
+    // One copy at a time; when the guard cannot be made at all the program runs anyway.
+    if (services().instance &&
+        services().instance->acquire("KLOM") == klom::platform::InstanceGuard::AlreadyRunning) {
+        services().dialogs->message(MessageKind::Information, "KLOM is already running.", "KLOM");
+        return 0;
+    }
+
+    app.setApplicationName("KLOM");
+    app.setQuitOnLastWindowClosed(false);
+
+    int exitCode = -1;
+    EndProgram = [&exitCode](int code) {
+        if (exitCode < 0)
+            exitCode = code;
+        QCoreApplication::exit(code);
+    };
+
+    auto window = std::make_unique<TfrmDigital>();
+    try {
+        if (!window->FormCreate())
+            return 0;
+    } catch (const std::exception& e) {
+        HandleFatalException(e.what());
+    } catch (...) {
+        HandleFatalException("Unknown exception");
+    }
+    if (exitCode >= 0)
+        return exitCode;
+    qCInfo(lcStartup) << "main window created";
+    if (hooks.created)
+        hooks.created();
+    const int result = app.exec();
+    window.reset();
+    if (services().instance)
+        services().instance->release();
+    return exitCode >= 0 ? exitCode : result;
+}
