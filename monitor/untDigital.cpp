@@ -10,6 +10,7 @@
 #include "untServices.h"
 #include "untSettings.h"
 #include "untSplash.h"
+#include "untTables.h"
 #include "untText.h"
 #include "untTrayIcon.h"
 
@@ -163,6 +164,15 @@ TfrmDigital::TfrmDigital()
     timerAutoHide = services().clock->createTimer();
     timerAutoHide->setOnTimer([this] { timerAutoHideTimer(); });
 
+    TAutoWindowHooks autoWindowHooks;
+    autoWindowHooks.IsDisabled = [this] { return mnuDisableAutoWindows->isChecked(); };
+    autoWindowHooks.PlaySoundEvent = [this](const std::string& event) {
+        callMonitor_->PlaySoundEvent(event);
+    };
+    autoWindows_ = std::make_unique<TAutoWindowProcessor>(std::move(autoWindowHooks));
+    timerAutoWindow = services().clock->createTimer();
+    timerAutoWindow->setOnTimer([this] { timerAutoWindowTimer(); });
+
     if (QGuiApplication::primaryScreen()) {
         auto watch = [this](QScreen* screen) {
             connect(screen, &QScreen::geometryChanged, this, [this] { DisplayChanged(); });
@@ -278,6 +288,7 @@ bool TfrmDigital::FormCreate()
 
     // 18. to 22. Auto-hide, the LCD's first look, the timers, the tray icon, the idle state.
     timerAutoHide->setInterval(Settings.Interval_Auto_Hide);
+    timerAutoWindow->setInterval(Settings.Interval_Auto_Window);
     UpdateAutoHideTimer();
     if (Settings.Show_Digital_Display == 0)
         ShowDigitalDisplay();
@@ -553,6 +564,7 @@ void TfrmDigital::ApplySettings()
     // The tray icon follows the setting at once, also during a call.
     SetTrayVisible(!Settings.Hide_Tray_Icon);
     timerAutoHide->setInterval(Settings.Interval_Auto_Hide);
+    timerAutoWindow->setInterval(Settings.Interval_Auto_Window);
     UpdateAutoHideTimer();
     SetUpDigitalDisplay();
 }
@@ -560,6 +572,11 @@ void TfrmDigital::ApplySettings()
 void TfrmDigital::timerAutoHideTimer()
 {
     placement_.AutoHideTimer();
+}
+
+void TfrmDigital::timerAutoWindowTimer()
+{
+    autoWindows_->Tick();
 }
 
 // --- ICallView ---
@@ -649,10 +666,17 @@ void TfrmDigital::CheckerCycleStarting()
         UpdateAutoHideTimer();
 }
 
-void TfrmDigital::CallStarted() {}
+void TfrmDigital::CallStarted()
+{
+    PendingAutoWindows.clear();
+    if (!Settings.Disable_AutoWindows)
+        timerAutoWindow->setEnabled(true);
+}
 
 void TfrmDigital::CallEnded()
 {
+    timerAutoWindow->setEnabled(false);
+    PendingAutoWindows.clear();
     mailCheck_->AbortMailRequest();
     trayMail->setHint("");
     trayMail->setVisible(false);

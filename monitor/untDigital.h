@@ -3,6 +3,7 @@
 // and the owner of the three tray icons, the tray menus and the timers of the connection
 // monitor. Its creation (FormCreate) prepares the whole run; the call lifecycle itself is
 // TCallMonitor's, which shows itself through this window (ICallView).
+#include "untAutoWindows.h"
 #include "untCallMonitor.h"
 #include "untCallView.h"
 #include "untDisplayPlacement.h"
@@ -59,6 +60,7 @@ public:
     QAction* mnuMailClose = nullptr;
     QAction* mnuCloseUpdate = nullptr;
     std::unique_ptr<klom::platform::ITimer> timerAutoHide;
+    std::unique_ptr<klom::platform::ITimer> timerAutoWindow;
 
     TCallMonitor& CallMonitor() { return *callMonitor_; }
     TDisplayPlacement& Placement() { return placement_; }
@@ -77,6 +79,7 @@ public:
     void mnuExitClick();
     void trayGeneralDblClick();
     void timerAutoHideTimer();
+    void timerAutoWindowTimer();
 
     // What the main window does after the options window closes (OK or Cancel): reload the
     // settings and apply them; after the tools window: reload only.
@@ -142,6 +145,7 @@ private:
 
     std::unique_ptr<TCallMonitor> callMonitor_;
     std::unique_ptr<TMailCheck> mailCheck_;
+    std::unique_ptr<TAutoWindowProcessor> autoWindows_;
     TDisplayPlacement placement_;
     bool dragging_ = false;
     bool painted_ = false;

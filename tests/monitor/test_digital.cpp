@@ -5,6 +5,7 @@
 #include "untLCDLabel.h"
 #include "untRegistry.h"
 #include "untSettings.h"
+#include "untTables.h"
 #include "untTrayIcon.h"
 
 #include <QAction>
@@ -12,7 +13,9 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <cstring>
@@ -544,6 +547,82 @@ TEST_F(Digital, BetweenCallsOnlyTheCheckerAndAutoHideWake)
     env.dialUp.dropAll();
     env.clock.advance(Settings.Interval_Call_Checker);
     EXPECT_EQ(env.clock.activeTimers(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Digital, AutoWindowsRunDuringACallUnlessSwitchedOff)
+{
+    struct Case {
+        const char* settings;
+        bool markAfterConnect; // the user ticks Disable Auto Windows during the call
+        bool closed;
+    };
+    const Case cases[] = {
+        {"", false, true},
+        {"Disable_AutoWindows=1\n", false, false},
+        {"", true, false},
+    };
+    for (const auto& c : cases) {
+        writeSettings(std::string(kCurrentVersion) + c.settings +
+                      "Number_Of_AutoWindows=1\n[AutoWindow1]\nWindow_String=Welcome\nOperation=0\nAction=0\n"
+                      "Contraints=5\n");
+        TfrmDigital& w = start();
+        env.windows.windows.clear();
+        env.windows.requests.clear();
+        const std::uint32_t advert = env.windows.add("Welcome to our site - Netscape");
+        EXPECT_FALSE(w.timerAutoWindow->enabled());
+        connect();
+        EXPECT_EQ(w.timerAutoWindow->enabled(), !Settings.Disable_AutoWindows) << c.settings;
+        if (c.markAfterConnect)
+            w.mnuDisableAutoWindows->trigger();
+        // The window is acted on once it has been seen for the standard delay (5 s).
+        env.clock.advance(8000);
+        const bool closed = std::find(env.windows.requests.begin(), env.windows.requests.end(),
+                                      klom::platform::WindowRequest{klom::platform::WindowAction::Close,
+                                                                    advert}) != env.windows.requests.end();
+        EXPECT_EQ(closed, c.closed) << c.settings << c.markAfterConnect;
+        env.dialUp.dropAll();
+        env.clock.advance(Settings.Interval_Call_Checker);
+        EXPECT_FALSE(w.timerAutoWindow->enabled());
+        EXPECT_TRUE(PendingAutoWindows.empty());
+    }
+}
+
+TEST_F(Digital, DraggingTheWindowStoresItsHome)
+{
+    writeSettings(std::string(kCurrentVersion) + "Window_Left=100\nWindow_Top=100\n");
+    TfrmDigital& w = start();
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(w.pos() + QPoint(60, 40)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(w.pos(), QPoint(150, 130));
+    EXPECT_EQ(Settings.Window_Left, 150);
+    EXPECT_EQ(stored("Window_Left"), "150");
+    EXPECT_EQ(stored("Window_Top"), "130");
+}
+
+TEST_F(Digital, DisplayChangeReadjustsAtTheNextCheckerCycle)
+{
+    writeSettings(
+        std::string(kCurrentVersion) +
+        "Window_Left=100\nWindow_Top=100\nIntelligent_Display=4\n"
+        "Adjust_Display_After_Resolution_Change=1\nAdjust_Intelligence_After_Resolution_Change=1\n");
+    TfrmDigital& w = start();
+    EXPECT_TRUE(w.timerAutoHide->enabled());
+    w.DisplayChanged();
+    EXPECT_EQ(w.pos(), QPoint(100, 100));
+    env.clock.advance(Settings.Interval_Call_Checker);
+    EXPECT_EQ(w.pos(), QPoint(0, 0));
+    EXPECT_EQ(stored("Intelligent_Display"), "0");
+    EXPECT_EQ(stored("Window_Left"), "0");
+    EXPECT_FALSE(w.Placement().DisplayChangePending());
+    // The intelligent display is off now, so its timer sleeps.
+    EXPECT_FALSE(w.timerAutoHide->enabled());
 }
 
 } // namespace
