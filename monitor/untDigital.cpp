@@ -225,21 +225,23 @@ void TfrmDigital::CreateMenus()
     trayGeneral->setPopupMenu(popupTray);
     connect(trayGeneral, &TTrayIcon::dblClick, this, &TfrmDigital::trayGeneralDblClick);
 
-    popupTrayMail = new QMenu(this);
-    popupTrayMail->setObjectName("popupTrayMail");
-    mnuMailClose = popupTrayMail->addAction("&Close");
-    mnuMailClose->setObjectName("mnuMailClose");
-    connect(mnuMailClose, &QAction::triggered, this, [this] { mailCheck_->mnuMailCloseClick(); });
-    trayMail->setPopupMenu(popupTrayMail);
-    connect(trayMail, &TTrayIcon::dblClick, this, [this] { mailCheck_->trayMailDblClick(); });
-
-    popupTrayUpdate = new QMenu(this);
-    popupTrayUpdate->setObjectName("popupTrayUpdate");
-    mnuCloseUpdate = popupTrayUpdate->addAction("&Close");
-    mnuCloseUpdate->setObjectName("mnuCloseUpdate");
-    connect(mnuCloseUpdate, &QAction::triggered, this, [this] { mailCheck_->mnuCloseUpdateClick(); });
-    trayUpdate->setPopupMenu(popupTrayUpdate);
-    connect(trayUpdate, &TTrayIcon::dblClick, this, [this] { mailCheck_->trayUpdateDblClick(); });
+    // The mail and update icons: a menu with "&Close" and a double click, both the checks'.
+    auto closeMenu = [this](TTrayIcon* tray, const char* menuName, const char* itemName,
+                            void (TMailCheck::*close)(), void (TMailCheck::*dblClick)(), QAction*& item) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(menuName);
+        item = menu->addAction("&Close");
+        item->setObjectName(itemName);
+        connect(item, &QAction::triggered, this, [this, close] { (mailCheck_.get()->*close)(); });
+        tray->setPopupMenu(menu);
+        connect(tray, &TTrayIcon::dblClick, this, [this, dblClick] { (mailCheck_.get()->*dblClick)(); });
+        return menu;
+    };
+    popupTrayMail = closeMenu(trayMail, "popupTrayMail", "mnuMailClose", &TMailCheck::mnuMailCloseClick,
+                              &TMailCheck::trayMailDblClick, mnuMailClose);
+    popupTrayUpdate =
+        closeMenu(trayUpdate, "popupTrayUpdate", "mnuCloseUpdate", &TMailCheck::mnuCloseUpdateClick,
+                  &TMailCheck::trayUpdateDblClick, mnuCloseUpdate);
 }
 
 bool TfrmDigital::FormCreate()

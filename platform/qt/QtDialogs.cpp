@@ -80,30 +80,33 @@ std::optional<std::string> QtDialogs::inputBox(const std::string& caption, const
     return text.toStdString();
 }
 
-std::optional<std::string> QtDialogs::openFileName(const std::string& caption, const std::string& filter,
-                                                   const std::string& initial)
+namespace {
+
+// A chooser's answer: nullopt when it was cancelled (Qt answers an empty name).
+std::optional<std::string> Chosen(const QString& name)
 {
-    const QString name = QFileDialog::getOpenFileName(DialogParent(), Q(caption), Q(initial), Q(filter));
     if (name.isEmpty())
         return std::nullopt;
     return name.toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> QtDialogs::openFileName(const std::string& caption, const std::string& filter,
+                                                   const std::string& initial)
+{
+    return Chosen(QFileDialog::getOpenFileName(DialogParent(), Q(caption), Q(initial), Q(filter)));
 }
 
 std::optional<std::string> QtDialogs::saveFileName(const std::string& caption, const std::string& filter,
                                                    const std::string& initial)
 {
-    const QString name = QFileDialog::getSaveFileName(DialogParent(), Q(caption), Q(initial), Q(filter));
-    if (name.isEmpty())
-        return std::nullopt;
-    return name.toStdString();
+    return Chosen(QFileDialog::getSaveFileName(DialogParent(), Q(caption), Q(initial), Q(filter)));
 }
 
 std::optional<std::string> QtDialogs::folderName(const std::string& caption, const std::string& initial)
 {
-    const QString name = QFileDialog::getExistingDirectory(DialogParent(), Q(caption), Q(initial));
-    if (name.isEmpty())
-        return std::nullopt;
-    return name.toStdString();
+    return Chosen(QFileDialog::getExistingDirectory(DialogParent(), Q(caption), Q(initial)));
 }
 
 std::optional<unsigned> QtDialogs::colour(unsigned initial)

@@ -626,3 +626,31 @@ TEST_F(Digital, DisplayChangeReadjustsAtTheNextCheckerCycle)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Digital, MailAndUpdateIconsCloseAndOpen)
+{
+    writeSettings(kCurrentVersion);
+    TfrmDigital& w = start();
+    w.trayMail->setVisible(true);
+    w.trayUpdate->setVisible(true);
+    w.mnuMailClose->trigger();
+    EXPECT_FALSE(w.trayMail->visible());
+    EXPECT_TRUE(w.trayUpdate->visible());
+    // The update icon's double click opens the maker's web site and hides the icon.
+    emit w.trayUpdate->dblClick();
+    ASSERT_EQ(env.shell.opened.size(), 1u);
+    EXPECT_EQ(env.shell.opened[0].first.rfind("http", 0), 0u);
+    EXPECT_FALSE(w.trayUpdate->visible());
+    // The end of a call hides both and clears the mail hint.
+    w.trayMail->setHint("Total - 2 messages");
+    w.trayMail->setVisible(true);
+    connect();
+    env.dialUp.dropAll();
+    env.clock.advance(Settings.Interval_Call_Checker);
+    EXPECT_FALSE(w.trayMail->visible());
+    EXPECT_EQ(w.trayMail->hint(), "");
+}
+
+} // namespace
