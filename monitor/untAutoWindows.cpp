@@ -33,9 +33,10 @@ template <typename T> bool ParseField(std::string_view text, T& value)
     return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
+// The first n characters as an 8-bit field will hold them, still as UTF-8 text.
 std::string CutAsStored(const std::string& text, std::size_t n)
 {
-    return Cp1252ToUtf8(CutToCp1252Chars(text, n));
+    return CutToCp1252Chars(text, n);
 }
 
 bool Contains(const std::string& t, const std::string& w)

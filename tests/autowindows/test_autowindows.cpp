@@ -1,5 +1,6 @@
 // The auto-window processor on scripted windows and a driven clock.
 #include "AutoWindowsFixture.h"
+#include "untCodepage.h"
 
 using klom::platform::Rect;
 using klom::platform::WindowAction;
@@ -306,17 +307,34 @@ TEST_F(AutoWindowsTest, ZeroDelayIsDueOnceTheClockHasMoved)
 
 TEST_F(AutoWindowsTest, TitlesAreKeptAsTheLogWillHoldThem)
 {
-    addRule(0, "Welcome", 0);
-    std::string longTitle = "Welcome \xE2\x98\x83 - Microsoft " + std::string(100, 'x'); // a snowman
-    auto w = env.windows.add(longTitle);
-    processor.Tick();
-    auto e = pending(w);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->Title, ("Welcome ? - Microsoft " + std::string(100, 'x')).substr(0, 78));
-    env.windows.remove(w);
-    tickAfter(5001);
-    ASSERT_EQ(log().size(), 1u);
-    EXPECT_EQ(log()[0].Title, e->Title.substr(0, 70));
+    // Titles of 100 x's after the words: the entry keeps 78 characters, the log 70.
+    struct Case {
+        const char* what;
+        std::string rule, words, kept;
+    };
+    const Case cases[] = {
+        {"outside the code page", "Welcome", "Welcome \xE2\x98\x83 - Microsoft ", "Welcome ? - Microsoft "}, // a snowman
+        {"accents and the euro sign", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC - Microsoft ",
+         "Caf\xC3\xA9 \xE2\x82\xAC - Microsoft "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearAutoWindowEntries();
+        std::filesystem::remove(TAutoWindowProcessor::LogFileName());
+        addRule(0, c.rule, 0);
+        auto w = env.windows.add(c.words + std::string(100, 'x'));
+        processor.Tick();
+        auto e = pending(w);
+        ASSERT_TRUE(e);
+        const std::size_t keptChars = Utf8Length(c.kept);
+        EXPECT_EQ(e->Title, c.kept + std::string(78 - keptChars, 'x'));
+        env.windows.remove(w);
+        tickAfter(5001);
+        auto records = log();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].Title, c.kept + std::string(70 - keptChars, 'x'));
+        EXPECT_EQ(records[0].Entry, c.rule);
+    }
 }
 
 TEST(PendingAutoWindow, EntryTextRoundTripsAndHoldsNoStraySeparator)
