@@ -313,7 +313,8 @@ TEST_F(AutoWindowsTest, TitlesAreKeptAsTheLogWillHoldThem)
         std::string rule, words, kept;
     };
     const Case cases[] = {
-        {"outside the code page", "Welcome", "Welcome \xE2\x98\x83 - Microsoft ", "Welcome ? - Microsoft "}, // a snowman
+        {"outside the code page", "Welcome", "Welcome \xE2\x98\x83 - Microsoft ",
+         "Welcome ? - Microsoft "}, // a snowman
         {"accents and the euro sign", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC - Microsoft ",
          "Caf\xC3\xA9 \xE2\x82\xAC - Microsoft "},
     };

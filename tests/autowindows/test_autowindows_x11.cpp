@@ -43,6 +43,9 @@ TEST_F(AutoWindowsTest, RealWindowsAreHandledAfterTheirDelayAndLoggedByteByByte)
 
     tickAfter(5001);
     EXPECT_TRUE(closing.ended());
+    // The server destroys the window once it has seen the client go, which can come a little
+    // after the process has ended.
+    EXPECT_TRUE(klom::e2e::waitUntil([&] { return !x.exists(id["Welcome - KLOM Browser"]); }));
     EXPECT_TRUE(klom::e2e::waitUntil([&] { return x.isMinimized(id["Minimise me - KLOM Browser"]); }));
     EXPECT_TRUE(klom::e2e::waitUntil([&] { return x.isMaximized(id["Maximise me - KLOM Browser"]); }));
     EXPECT_NE(klom::e2e::output("xprop -id " + std::to_string(id["Minimise me - KLOM Browser"]) + " WM_STATE")
@@ -57,6 +60,7 @@ TEST_F(AutoWindowsTest, RealWindowsAreHandledAfterTheirDelayAndLoggedByteByByte)
 
     tickAfter(4500); // 10001 ms after the first sighting
     EXPECT_TRUE(stalled.ended());
+    EXPECT_TRUE(klom::e2e::waitUntil([&] { return !x.exists(id["KLOM Browser Stalled"]); }));
     const double stalledLogged = env.clock.now() + 500.0 / 86400000.0;
     tickAfter(500);
     EXPECT_EQ(sounds.size(), 4u);

@@ -53,8 +53,10 @@ inline bool inside(Harness h)
     return false;
 }
 
-// Starts argv with the environment plus extra "NAME=value" texts; the pid or -1.
-inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {})
+// Starts argv with the environment plus extra "NAME=value" texts; the pid or -1. With
+// ownGroup the child leads a process group of its own, which waitFor can end as a whole.
+inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+                   bool ownGroup = false)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -67,15 +69,22 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::
     for (const auto& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    posix_spawnattr_t attr;
+    ::posix_spawnattr_init(&attr);
+    if (ownGroup) {
+        ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attr, 0);
+    }
     pid_t pid = -1;
-    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
-        return -1;
-    return pid;
+    int rc = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), envp.data());
+    ::posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
 }
 
 // The exit status of a child, or -1 when it did not end within the timeout (it is then
-// killed) or ended by a signal.
-inline int waitFor(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(120))
+// killed, with its whole process group when wholeGroup is set) or ended by a signal.
+inline int waitFor(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(120),
+                   bool wholeGroup = false)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
@@ -86,7 +95,7 @@ inline int waitFor(pid_t pid, std::chrono::milliseconds timeout = std::chrono::s
         if (r < 0)
             return -1;
         if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
+            ::kill(wholeGroup ? -pid : pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             return -1;
         }
@@ -204,9 +213,14 @@ inline int rerunInside(Harness h)
         return -1;
     argv.back() = std::string(self, static_cast<std::size_t>(n));
     argv.push_back(filter);
-    pid_t pid = spawn(argv, h == Harness::X11Bare ? std::vector<std::string>{"KLOM_X11_WM=none"}
-                                                  : std::vector<std::string>{"KLOM_X11_WM=openbox"});
-    return pid < 0 ? -1 : waitFor(pid, std::chrono::seconds(240));
+    // The run inside leads its own process group: should it hang, the group is ended as a
+    // whole, so that no Xvfb, openbox or stand-in pppd outlives it (a killed script runs no
+    // clean-up of its own).
+    pid_t pid = spawn(argv,
+                      h == Harness::X11Bare ? std::vector<std::string>{"KLOM_X11_WM=none"}
+                                            : std::vector<std::string>{"KLOM_X11_WM=openbox"},
+                      true);
+    return pid < 0 ? -1 : waitFor(pid, std::chrono::seconds(240), true);
 }
 
 } // namespace klom::e2e
