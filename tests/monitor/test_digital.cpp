@@ -654,3 +654,18 @@ TEST_F(Digital, MailAndUpdateIconsCloseAndOpen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Digital, WithoutANotificationAreaTheLCDWindowCarriesTheMenu)
+{
+    if (TTrayIcon::Available())
+        GTEST_SKIP() << "this desktop has a notification area";
+    writeSettings(kCurrentVersion);
+    TfrmDigital& w = start();
+    QTest::mousePress(&w, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(w.popupTray->isVisible());
+    w.popupTray->hide();
+}
+
+} // namespace

@@ -1,5 +1,6 @@
-// A second copy of the program, started while the first holds the guard, says "KLOM is
-// already running." and opens no window of its own; the first runs on untouched.
+// The real program under Xvfb. A second copy, started while the first holds the guard, says
+// "KLOM is already running." and opens no window of its own; the first runs on untouched. A
+// failure at start ends in the fatal error message.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -57,7 +58,7 @@ int ViewableWindowsOf(qint64 pid, const QProcessEnvironment& env)
     return count;
 }
 
-class SecondCopy : public ::testing::Test {
+class RealProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -109,7 +110,7 @@ protected:
     QProcess xvfb, first, second;
 };
 
-TEST_F(SecondCopy, SaysSoAndOpensNoWindow)
+TEST_F(RealProgram, SecondCopySaysSoAndOpensNoWindow)
 {
     first.setProcessEnvironment(env);
     first.start(program(), {});
@@ -132,6 +133,21 @@ TEST_F(SecondCopy, SaysSoAndOpensNoWindow)
     EXPECT_EQ(second.state(), QProcess::Running) << "the message box waits for its OK";
     EXPECT_EQ(ViewableWindowsOf(first.processId(), env), 1);
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(RealProgram, FailureAtStartShowsTheFatalError)
+{
+    // A settings file that cannot be read: the start ends in the fatal error message.
+    QFile::remove(home.filePath("config/Tessivane/KLOM.ini"));
+    QDir().mkpath(home.filePath("config/Tessivane/KLOM.ini"));
+    first.setProcessEnvironment(env);
+    first.start(program(), {});
+    QString log;
+    ASSERT_TRUE(WaitForError(first, "Please ensure you include your regional settings", log))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("A fatal error has occurred :-\n\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("v0.62 (BETA)"));
+    EXPECT_FALSE(log.contains("main window created"));
 }
 
 } // namespace
