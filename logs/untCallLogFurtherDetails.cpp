@@ -6,9 +6,11 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TfrmCallLogFurtherDetails::TfrmCallLogFurtherDetails(const TCallLogModel& log, int row, QWidget* parent)
@@ -54,6 +56,14 @@ TfrmCallLogFurtherDetails::TfrmCallLogFurtherDetails(const TCallLogModel& log, i
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     FormShow(log, row);
+}
+
+void TfrmCallLogFurtherDetails::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred on the screen, wherever the logs window stands.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmCallLogFurtherDetails::FormShow(const TCallLogModel& log, int row)

@@ -24,6 +24,9 @@ public:
     QLineEdit* txtMode = nullptr;
     QPushButton* btnOK = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormShow(const TCallLogModel& log, int row);
 };

@@ -156,6 +156,11 @@ void TfrmLogGUI::FormCreate()
     setSizeGripEnabled(true);
     setMinimumSize(MinWidth, MinHeight);
     setProperty("helpContext", 9);
+    // The column widths are shares of the window's width made for a small dialog font: the
+    // desktop's sans at 8 points keeps the dates, costs and captions inside their columns.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     listvSections = Named(new QListWidget(this), "listvSections");
     listvSections->setViewMode(QListView::IconMode);

@@ -4,6 +4,7 @@
 #include "untCallLogModel.h"
 #include "untLogGUI.h"
 
+#include "CallLogFixture.h"
 #include "KlomTestEnv.h"
 #include "untLogFiles.h"
 #include "untMainLink.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -439,6 +441,7 @@ TEST_F(LogWindow, DetailsOfTheFirstSelectedCall)
         const char* discount;
         const char* name;
     } cases[] = {{1, "20.00", "ISP Two"}, {0, "100.00", "ISP One"}};
+    window->move(0, 0);
     for (const auto& c : cases) {
         window->lstvLog->clearSelection();
         window->lstvLog->selectionModel()->select(window->LogModel()->index(c.row, 0),
@@ -448,6 +451,9 @@ TEST_F(LogWindow, DetailsOfTheFirstSelectedCall)
             auto* dialog = qobject_cast<TfrmCallLogFurtherDetails*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), "Further Details");
+            // On the screen's centre (give or take a frame), not over the logs window.
+            const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+            EXPECT_LE((dialog->geometry().center() - centre).manhattanLength(), 8);
             for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
                 EXPECT_FALSE(edit->isEnabled());
                 shown[edit->objectName().toStdString()] = edit->text().toStdString();
@@ -470,4 +476,68 @@ TEST_F(LogWindow, AnUnreadableLogReachesTheErrorHandler)
     env.fatalMessages.clear();
     EXPECT_EQ(window->LogModel()->rowCount(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Whether a cell's text shows whole in a column of that width (the view's text margins
+// included), the way the list draws it.
+bool FitsColumn(const QWidget* view, const QString& text, int width)
+{
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return view->fontMetrics().horizontalAdvance(text) + 2 * margin <= width;
+}
+
+// Five weeks of calls as a user's log holds them, on a desktop whose font is larger than the
+// window's: at a common window size every figure of the lists shows whole. With
+// KLOM_SCREENSHOT_DIR set, the window's pages are also saved there as pictures, at this size
+// and at the least size.
+TEST_F(LogWindow, RealisticLogShowsItsFiguresWhole)
+{
+    const QFont desktopFont = QApplication::font();
+    QFont large = desktopFont;
+    large.setPointSize(11);
+    QApplication::setFont(large);
+    env.dialUp.entries = klom::test::RealisticDialUpEntries();
+    klom::test::WriteRealisticCallLog(env.programFolder(), Now);
+    const char* shots = std::getenv("KLOM_SCREENSHOT_DIR");
+    for (const QSize size : {QSize(800, 600), QSize(600, 450)}) {
+        auto window = Open();
+        window->resize(size);
+        QApplication::processEvents();
+        ASSERT_GT(window->LogModel()->rowCount(), 30);
+        if (shots) {
+            const QString name =
+                QStringLiteral("%1/logs-%2x%3").arg(shots).arg(size.width()).arg(size.height());
+            window->grab().save(name + QStringLiteral("-call.png"));
+            window->pageLog->setCurrentWidget(window->tabStatistics);
+            QApplication::processEvents();
+            window->grab().save(name + QStringLiteral("-other.png"));
+            window->pageLog->setCurrentWidget(window->tabCall);
+            window->lstvLog->selectRow(1);
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                dialog->grab().save(name + QStringLiteral("-details.png"));
+                dialog->close();
+            });
+            window->mnuDetail->trigger();
+        }
+        if (size != QSize(800, 600))
+            continue;
+        for (int row = 0; row < window->LogModel()->rowCount(); ++row)
+            for (int c = 0; c < TCallLogModel::colRecordNumber; ++c) {
+                const QString text = QString::fromStdString(window->LogModel()->Text(row, c));
+                EXPECT_TRUE(FitsColumn(window->lstvLog, text, window->lstvLog->columnWidth(c)))
+                    << text.toStdString() << " in " << TCallLogModel::ColumnCaption(c);
+            }
+        for (QTreeWidget* list :
+             {window->lstvStatistics, window->lstvProjections, window->lstvOtherStatistics})
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                for (int c = 0; c < list->columnCount(); ++c) {
+                    const QString text = list->topLevelItem(i)->text(c);
+                    if (!text.startsWith(QLatin1Char('*'))) // the separator row may run out of its cells
+                        EXPECT_TRUE(FitsColumn(list, text, list->columnWidth(c)))
+                            << text.toStdString() << " in " << list->objectName().toStdString();
+                }
+    }
+    QApplication::setFont(desktopFont);
 }
