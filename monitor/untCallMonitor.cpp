@@ -182,7 +182,7 @@ void TCallMonitor::Start()
     Connected = false;
     view_.SetTrayIcon(TrayIconNormal);
     SetTrayHint("KLOM - [Not Connected]");
-    view_.SetLights(LightNone, static_cast<unsigned>(Settings.Color_LED_Lights));
+    SetLights(LightNone);
     DisplayText("NO CALL", static_cast<unsigned>(Settings.Color_LED_Idle));
     view_.SetTrayVisible(!Settings.Hide_Tray_Icon);
     ApplyTimerIntervals();
@@ -214,6 +214,18 @@ void TCallMonitor::SetTrayHint(const std::string& hint)
     trayHint_ = hint;
     trayHintSet_ = true;
     view_.SetTrayHint(hint);
+}
+
+void TCallMonitor::SetLights(LightGlyph glyph)
+{
+    // Four times a second: the LCD is redrawn only when the light changes.
+    const auto colour = static_cast<unsigned>(Settings.Color_LED_Lights);
+    if (lightsSet_ && glyph == lights_ && colour == lightsColour_)
+        return;
+    lightsSet_ = true;
+    lights_ = glyph;
+    lightsColour_ = colour;
+    view_.SetLights(glyph, colour);
 }
 
 void TCallMonitor::DisplayText(const std::string& text, unsigned colour)
@@ -449,7 +461,7 @@ void TCallMonitor::Disconnect()
 
     IconFlashToggle = true;
     view_.SetTrayIcon(TrayIconNormal);
-    view_.SetLights(LightNone, static_cast<unsigned>(Settings.Color_LED_Lights));
+    SetLights(LightNone);
     SetTrayHint("KLOM - [Not Connected]");
     DisplayText("NO CALL", static_cast<unsigned>(Settings.Color_LED_Idle));
 
@@ -665,9 +677,7 @@ void TCallMonitor::UpdateTransmitReceiveLights()
     klom::platform::ByteCounters counters;
     if (services().dialUp)
         counters = services().dialUp->counters();
-    const LightGlyph glyph =
-        TransmitReceiveGlyph(counters.sent, counters.received, LastBytesSent, LastBytesReceived);
-    view_.SetLights(glyph, static_cast<unsigned>(Settings.Color_LED_Lights));
+    SetLights(TransmitReceiveGlyph(counters.sent, counters.received, LastBytesSent, LastBytesReceived));
     LastBytesSent = counters.sent;
     LastBytesReceived = counters.received;
 }

@@ -139,11 +139,15 @@ private:
     void PerformOperationAfterDisconnecting();
     void FireAutoDisconnect(const std::string& reason);
     void SetTrayHint(const std::string& hint);
+    void SetLights(LightGlyph glyph);
     std::string ProgramFolder() const;
 
     ICallView& view_;
     std::string trayHint_;
     bool trayHintSet_ = false;
+    LightGlyph lights_ = LightNone;
+    unsigned lightsColour_ = 0;
+    bool lightsSet_ = false;
 };
 
 // The light glyph for the counters against those of the previous update.
