@@ -174,9 +174,8 @@ std::vector<std::uint32_t> X11Windows::topLevelWindows()
     std::vector<std::uint32_t> out;
     if (!d->up())
         return out;
-    // The root's children come bottom to top; a frame of a reparenting window manager holds
-    // the client one level down. The questions of each level go out together, so a desktop
-    // of many windows costs a few round trips, not one per window.
+    // The root's children come bottom to top. The questions of each level go out together, so
+    // a desktop of many windows costs a few round trips, not one per window.
     auto withWmState = [&](const std::vector<xcb_window_t>& windows) {
         std::vector<xcb_get_property_cookie_t> cookies;
         for (xcb_window_t w : windows)
@@ -189,37 +188,47 @@ std::vector<std::uint32_t> X11Windows::topLevelWindows()
         }
         return has;
     };
+    // A window manager's frame may hold the client more than one level down (a frame with a
+    // wrapper inside, as some managers build them), so each subtree of the root is searched
+    // level by level until a window with WM_STATE is found; a client ends its own subtree.
+    constexpr int MaxDepth = 4;
     const auto top = d->children(d->screen->root);
-    const auto topHas = withWmState(top);
-    std::vector<xcb_query_tree_cookie_t> trees;
+    std::vector<std::vector<xcb_window_t>> found(top.size()); // the clients under top[i]
+    struct Candidate {
+        std::size_t owner;
+        xcb_window_t window;
+    };
+    std::vector<Candidate> level;
     for (std::size_t i = 0; i < top.size(); ++i)
-        if (!topHas[i])
-            trees.push_back(xcb_query_tree(d->conn, top[i]));
-    std::vector<std::vector<xcb_window_t>> inner;
-    for (auto cookie : trees) {
-        std::vector<xcb_window_t> kids;
-        if (auto* r = xcb_query_tree_reply(d->conn, cookie, nullptr)) {
-            auto* c = xcb_query_tree_children(r);
-            kids.assign(c, c + xcb_query_tree_children_length(r));
-            std::free(r);
+        level.push_back({i, top[i]});
+    for (int depth = 0; depth < MaxDepth && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> windows;
+        for (const auto& c : level)
+            windows.push_back(c.window);
+        const auto has = withWmState(windows);
+        std::vector<xcb_query_tree_cookie_t> trees;
+        std::vector<std::size_t> owners;
+        for (std::size_t k = 0; k < level.size(); ++k) {
+            if (has[k]) {
+                found[level[k].owner].push_back(level[k].window);
+            } else if (depth + 1 < MaxDepth) {
+                trees.push_back(xcb_query_tree(d->conn, level[k].window));
+                owners.push_back(level[k].owner);
+            }
         }
-        inner.push_back(std::move(kids));
-    }
-    std::vector<xcb_window_t> flat;
-    for (const auto& kids : inner)
-        flat.insert(flat.end(), kids.begin(), kids.end());
-    const auto innerHas = withWmState(flat);
-    std::size_t k = 0, frame = 0;
-    for (std::size_t i = 0; i < top.size(); ++i) {
-        if (topHas[i]) {
-            out.push_back(top[i]);
-            continue;
+        std::vector<Candidate> next;
+        for (std::size_t k = 0; k < trees.size(); ++k) {
+            if (auto* r = xcb_query_tree_reply(d->conn, trees[k], nullptr)) {
+                auto* c = xcb_query_tree_children(r);
+                for (int j = 0; j < xcb_query_tree_children_length(r); ++j)
+                    next.push_back({owners[k], c[j]});
+                std::free(r);
+            }
         }
-        for (std::size_t j = 0; j < inner[frame].size(); ++j, ++k)
-            if (innerHas[k])
-                out.push_back(inner[frame][j]);
-        ++frame;
+        level = std::move(next);
     }
+    for (const auto& clients : found)
+        out.insert(out.end(), clients.begin(), clients.end());
     return out;
 }
 

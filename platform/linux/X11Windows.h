@@ -21,7 +21,7 @@ public:
     bool available() const;
 
     // Client windows: the root's children that carry WM_STATE, and for a reparenting window
-    // manager the children of its frames that do.
+    // manager the first windows inside its frames that do (a few levels down at most).
     std::vector<std::uint32_t> topLevelWindows() override;
     // _NET_WM_NAME, else WM_NAME; UTF-8.
     std::string title(std::uint32_t window) override;

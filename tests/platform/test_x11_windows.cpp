@@ -166,3 +166,52 @@ TEST(X11Windows, CloseWithoutAWindowManagerAsksTheClient)
     x.close(id);                 // WM_DELETE_WINDOW straight to the client
     EXPECT_TRUE(message.ended());
 }
+
+TEST(X11Windows, ClientsAreFoundInsideFramesOfAnyDepth)
+{
+    KLOM_IN_HARNESS(Harness::X11Bare);
+    // Frames built here, as window managers build them: the client (the window with WM_STATE)
+    // straight on the root, one level inside a frame, two levels inside (frame and wrapper).
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 8, "WM_STATE"), nullptr);
+    ASSERT_TRUE(r);
+    const xcb_atom_t wmState = r->atom;
+    free(r);
+    auto window = [&](xcb_window_t parent, bool client) {
+        xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, parent, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        if (client) {
+            const std::uint32_t state[2] = {1, XCB_NONE}; // NormalState
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, state);
+        }
+        return w;
+    };
+    struct Case {
+        const char* what;
+        int depth; // frames around the client
+    };
+    const Case cases[] = {{"on the root", 0}, {"in a frame", 1}, {"in a frame and a wrapper", 2}};
+    std::vector<std::uint32_t> clients, frames;
+    for (const auto& k : cases) {
+        xcb_window_t parent = screen->root;
+        for (int i = 0; i < k.depth; ++i)
+            frames.push_back(parent = window(parent, false));
+        clients.push_back(window(parent, true));
+        window(clients.back(), true); // a window inside a client is no client of its own
+    }
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all of it has arrived
+
+    X11Windows x;
+    auto all = x.topLevelWindows();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(std::count(all.begin(), all.end(), clients[i]), 1);
+    }
+    EXPECT_EQ(all.size(), clients.size());
+    for (std::uint32_t f : frames)
+        EXPECT_EQ(std::count(all.begin(), all.end(), f), 0);
+    xcb_disconnect(c);
+}
