@@ -82,10 +82,12 @@ bool validInterfaceName(std::string_view name)
                         [](char c) { return c == '/' || c == ' ' || c == '\t' || c == ':' || c == '\0'; });
 }
 
-bool processAlive(long pid)
+// Whether pid is a live pppd. A pid file left behind by a pppd that was killed can name a pid
+// since given to another program, which must be neither taken for a call nor sent the hang-up.
+bool isLivePppd(long pid)
 {
-    std::error_code ec;
-    return fs::exists("/proc/" + std::to_string(pid), ec);
+    auto comm = readSmallFile("/proc/" + std::to_string(pid) + "/comm", 64);
+    return comm && trim(*comm) == "pppd";
 }
 
 // The word after "call" on pppd's command line ("pppd call isp1"), or empty.
@@ -152,7 +154,7 @@ std::vector<DialUpConnection> LinuxDialUp::connections()
             if (fileLines.empty())
                 continue;
             auto pid = parseDecimal<long>(fileLines[0]);
-            if (!pid || *pid <= 0 || *pid > 0x7FFFFFFF || !processAlive(*pid))
+            if (!pid || *pid <= 0 || *pid > 0x7FFFFFFF || !isLivePppd(*pid))
                 continue;
             auto& facts = byPid[*pid];
             if (link) {

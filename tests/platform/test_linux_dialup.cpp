@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,16 +22,28 @@ using namespace klom::platform;
 
 namespace {
 
-// A process that lives until it is signalled.
+// A process that lives until it is signalled, named "pppd" unless told otherwise.
 struct Child {
     pid_t pid = -1;
-    Child()
+    explicit Child(const char* name = "pppd")
     {
         pid = ::fork();
         if (pid == 0) {
+            ::prctl(PR_SET_NAME, name);
             for (;;)
                 ::pause();
         }
+        // The name is set once /proc shows it.
+        std::string comm;
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             comm != std::string(name) + "\n" && std::chrono::steady_clock::now() < deadline;
+             std::this_thread::yield())
+            comm = readAll("/proc/" + std::to_string(pid) + "/comm");
+    }
+    static std::string readAll(const std::string& file)
+    {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     ~Child()
     {
@@ -93,7 +107,7 @@ protected:
 
 TEST_F(SysrootTest, ConnectionsFromThePidFilesThatPppdWrites)
 {
-    Child a;
+    Child a, other("firefox");
     std::string pid = std::to_string(a.pid);
     struct Case {
         const char* what;
@@ -168,6 +182,15 @@ TEST_F(SysrootTest, ConnectionsFromThePidFilesThatPppdWrites)
          "",
          "",
          ConnectionState::Dialling},
+        {"pid given to another program since",
+         {{"run/ppp0.pid", std::to_string(other.pid) + "\n"},
+          {"run/ppp-isp2.pid", std::to_string(other.pid) + "\n"}},
+         "0x1091",
+         "",
+         0,
+         "",
+         "",
+         ConnectionState::Dialling},
         {"not a pid",
          {{"run/ppp0.pid", "PID junk\n"}, {"run/ppp-isp2.pid", "\n"}},
          "0x1091",
@@ -214,15 +237,18 @@ TEST_F(SysrootTest, ConnectionsFromThePidFilesThatPppdWrites)
 
 TEST_F(SysrootTest, HangUpSignalsOnlyAPppdOfAPidFile)
 {
-    Child pppd, other;
+    Child pppd, other, stranger("firefox");
     write("run/ppp0.pid", std::to_string(pppd.pid) + "\n");
+    write("run/ppp-isp2.pid", std::to_string(stranger.pid) + "\n"); // left behind, pid reused
     LinuxDialUp dialUp(root.string());
     EXPECT_FALSE(dialUp.hangUp(static_cast<std::uint64_t>(other.pid)));
+    EXPECT_FALSE(dialUp.hangUp(static_cast<std::uint64_t>(stranger.pid)));
     EXPECT_TRUE(dialUp.hangUp(static_cast<std::uint64_t>(pppd.pid)));
     EXPECT_EQ(pppd.endedBy(), SIGTERM);
     EXPECT_FALSE(dialUp.hangUp(static_cast<std::uint64_t>(pppd.pid))); // gone
     ::kill(other.pid, SIGCONT);
-    EXPECT_EQ(::kill(other.pid, 0), 0); // the other process was left alone
+    EXPECT_EQ(::kill(other.pid, 0), 0); // the other processes were left alone
+    EXPECT_EQ(::kill(stranger.pid, 0), 0);
 }
 
 TEST_F(SysrootTest, PhoneBookIsTheRegularFilesOfPeers)
