@@ -292,8 +292,11 @@ bool TfrmDigital::FormCreate()
     timerAutoHide->setInterval(Settings.Interval_Auto_Hide);
     timerAutoWindow->setInterval(Settings.Interval_Auto_Window);
     UpdateAutoHideTimer();
-    if (Settings.Show_Digital_Display == 0)
+    if (Settings.Show_Digital_Display == 0) {
+        // Shown where it will stand, so that it does not appear at 0, 0 first and then jump.
+        move(Settings.Window_Left, Settings.Window_Top);
         ShowDigitalDisplay();
+    }
     callMonitor_->Start();
     placement_.SetDisplayChangePending(false);
 
