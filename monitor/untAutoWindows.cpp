@@ -239,6 +239,10 @@ void TAutoWindowProcessor::AutoWindowEnumProc(std::uint32_t window)
             PendingAutoWindows.erase(PendingAutoWindows.begin() + pos);
     };
     if (!match) {
+        // A window destroyed after the list was taken reads with an empty title: it has left
+        // the desktop rather than stopped matching, so its entry stays for its close record.
+        if (!services().windows->exists(window))
+            return;
         deleteEntry();
         return;
     }

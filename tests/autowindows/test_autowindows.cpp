@@ -155,6 +155,32 @@ TEST_F(AutoWindowsTest, CloseIsAskedEveryCycleAndLoggedOnceTheWindowHasGone)
     EXPECT_EQ(log().size(), 1u);
 }
 
+TEST_F(AutoWindowsTest, AWindowThatGoesWhileTheCycleRunsIsStillLogged)
+{
+    // The desktop lists the window, which is destroyed before its title is read.
+    struct VanishingWindows : klom::platform::FakeWindows {
+        std::uint32_t vanishing = 0;
+        std::string title(std::uint32_t window) override
+        {
+            if (window == vanishing)
+                remove(window);
+            return FakeWindows::title(window);
+        }
+    } desktop;
+    klom::platform::services().windows = &desktop;
+    addRule(0, "Welcome", 0);
+    auto w = desktop.add("Welcome - Microsoft");
+    processor.Tick();
+    tickAfter(5001);
+    EXPECT_EQ(desktop.count(WindowAction::Close, w), 1u);
+    desktop.vanishing = w;
+    tickAfter(500);
+    auto records = log();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].HWND, w);
+    EXPECT_EQ(records[0].Title, "Welcome - Microsoft");
+}
+
 TEST_F(AutoWindowsTest, ATitleChangeRestartsTheDelayALetterCaseChangeDoesNot)
 {
     addRule(0, "Welcome", 0);
