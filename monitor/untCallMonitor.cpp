@@ -6,6 +6,7 @@
 
 #include "platform/Services.h"
 #include "untAutoDisconnect.h"
+#include "untAutoWindows.h"
 #include "untSoundEvents.h"
 
 using klom::platform::ConnectionState;
@@ -271,13 +272,7 @@ bool TCallMonitor::DetectConnectionByDialUp()
 
 bool TCallMonitor::DetectConnectionByWindow()
 {
-    auto* windows = services().windows;
-    if (!windows)
-        return false;
-    for (auto w : windows->topLevelWindows())
-        if (windows->title(w).rfind("Connected to ", 0) == 0)
-            return true;
-    return false;
+    return services().windows && ::DetectConnectionByWindow(*services().windows);
 }
 
 std::string TCallMonitor::GetConnectoidName(const std::string& current)

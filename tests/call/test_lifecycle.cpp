@@ -206,6 +206,23 @@ TEST_F(Lifecycle, AlternativeDetectorFindsTheConnectedWindow)
     EXPECT_EQ(calls[0].Connectoid_Name, "Unknown");
 }
 
+TEST_F(Lifecycle, DisableAutoWindowsItemFollowsTheSetting)
+{
+    for (bool disabled : {false, true}) {
+        Settings.Disable_AutoWindows = disabled;
+        view.menu.clear();
+        view.disableAutoWindowsChecked = !disabled;
+        start();
+        env.dialUp.connect("isp1");
+        cycles(2);
+        EXPECT_EQ(view.menu[CallMenuItem::DisableAutoWindows], !disabled);
+        env.dialUp.dropAll();
+        cycles(1);
+        EXPECT_FALSE(view.menu[CallMenuItem::DisableAutoWindows]);
+        EXPECT_EQ(view.disableAutoWindowsChecked, disabled); // the next call starts from the setting
+    }
+}
+
 TEST_F(Lifecycle, HiddenTrayIconShowsDuringACallOnly)
 {
     Settings.Hide_Tray_Icon = true;
