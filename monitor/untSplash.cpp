@@ -67,7 +67,7 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent)
 
     layout->addWidget(Separator(this));
     for (const char* credit :
-         {"Internet protocols: Qt Network, with KLOM's own POP3, HTTP and finger clients",
+         {"Internet protocols: Qt Network, with KLOM's own POP3 and HTTP clients",
           "LCD display: KLOM's own dot-matrix label", "Tray icons: Qt's notification-area icon",
           "Hyperlink label: KLOM's own"}) {
         auto* line = new QLabel(credit, this);
