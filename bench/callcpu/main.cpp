@@ -1,20 +1,26 @@
 // CPU time of the call lifecycle with the default settings: 10 idle minutes, then a
 // 10-minute call with traffic every second, on the fake clock (the timers fire as they would
-// in real time; the settings store, the checkpoint saves and the cost engine are real).
-// Prints the CPU time of each phase and its share of one core over the 600 s it stands for.
+// in real time). The dial-up service is the real one on a fixture tree (a pid file of a live
+// process named pppd, sysfs counters), and the settings store, the checkpoint saves and the
+// cost engine are real. Prints the CPU time of each phase and its share of one core over the
+// 600 s it stands for; the bench's own writes of the fixture's counters are not counted.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 
 #include "platform/Services.h"
 #include "platform/fake/FakeClock.h"
-#include "platform/fake/FakeDialUp.h"
 #include "platform/fake/FakeDialogs.h"
 #include "platform/fake/FakeFolders.h"
 #include "platform/fake/FakeLocale.h"
 #include "platform/fake/FakeSound.h"
+#include "platform/linux/LinuxDialUp.h"
 #include "untCallMonitor.h"
 #include "untGlobal.h"
 
@@ -44,6 +50,12 @@ double CpuSeconds()
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
+void Write(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::trunc) << text;
+}
+
 void Report(const char* phase, double cpu, double seconds)
 {
     std::printf("%-5s %8.1f ms CPU over %4.0f s simulated = %.4f %% of a core\n", phase, cpu * 1000.0,
@@ -55,10 +67,10 @@ void Report(const char* phase, double cpu, double seconds)
 int main()
 {
     char pattern[] = "/tmp/klom-bench-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
+    const char* made = mkdtemp(pattern);
+    if (!made)
         return 1;
-    const std::string base = root;
+    const std::string base = made;
     for (const char* sub : {"config", "data", "runtime"})
         std::filesystem::create_directories(base + "/" + sub);
     setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
@@ -70,7 +82,26 @@ int main()
     klom::fake::FakeDialogs dialogs;
     klom::fake::FakeSound sound;
     klom::fake::FakeFolders folders;
-    klom::platform::FakeDialUp dialUp;
+    // The line: ppp0's counters and flags in the fixture's sysfs, a peer, and a process named
+    // pppd for the pid file to name.
+    const std::string root = base + "/root";
+    const std::string net = root + "/sys/class/net/ppp0/";
+    Write(root + "/etc/ppp/peers/isp1", "noauth\n");
+    Write(net + "flags", "0x1091\n");
+    std::uint64_t received = 0, sent = 0;
+    auto writeCounters = [&] {
+        Write(net + "statistics/rx_bytes", std::to_string(received) + "\n");
+        Write(net + "statistics/tx_bytes", std::to_string(sent) + "\n");
+    };
+    writeCounters();
+    std::filesystem::create_symlink("/bin/sleep", base + "/pppd");
+    const std::string standIn = base + "/pppd";
+    char arg0[] = "pppd", arg1[] = "3600";
+    char* argv[] = {arg0, arg1, nullptr};
+    pid_t pppd = -1;
+    if (posix_spawn(&pppd, standIn.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return 1;
+    klom::platform::LinuxDialUp dialUp(root);
     auto& s = klom::platform::services();
     s.clock = &clock;
     s.locale = &locale;
@@ -95,18 +126,29 @@ int main()
     Report("idle", CpuSeconds() - t0, kMinutes * 60.0);
 
     clock.advance(50 * 60'000 - kMinutes * 60'000); // up to 17:50
-    dialUp.speed = 33600;
-    dialUp.connect("isp1");
-    t0 = CpuSeconds();
+    Write(root + "/run/klom/ppp0.speed", "33600\n");
+    Write(root + "/run/ppp-isp1.pid", std::to_string(pppd) + "\nppp0\n");
+    double cpu = 0.0;
     for (int second = 0; second < kMinutes * 60; ++second) {
-        dialUp.addTraffic(4000, 600);
+        received += 4000;
+        sent += 600;
+        writeCounters();
+        t0 = CpuSeconds();
         clock.advance(1000);
+        cpu += CpuSeconds() - t0;
     }
-    Report("call", CpuSeconds() - t0, kMinutes * 60.0);
-    dialUp.dropAll();
+    Report("call", cpu, kMinutes * 60.0);
+    const bool detected = monitor.Connected;
+    std::filesystem::remove(root + "/run/ppp-isp1.pid");
     clock.advance(2000);
+    kill(pppd, SIGTERM);
+    waitpid(pppd, nullptr, 0);
 
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);
-    return monitor.Connected ? 1 : 0;
+    if (!detected || monitor.Connected) {
+        std::fprintf(stderr, "the call was not seen as it should be\n");
+        return 1;
+    }
+    return 0;
 }
