@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-struct typApplicationInformation;
+#include "untTables.h"
 
 // Up to 25 dial-up entry names of up to 20 characters, ascending, empty slots last.
 // Slots are numbered 1 to 25.
@@ -16,8 +16,17 @@ struct typConnectoidList {
     static constexpr std::size_t NameLength = 20;
     std::array<std::string, Capacity> Names;
 
-    std::string& operator[](int slot) { return Names.at(static_cast<std::size_t>(slot - 1)); }
-    const std::string& operator[](int slot) const { return Names.at(static_cast<std::size_t>(slot - 1)); }
+    // A slot outside 1..25 raises ERangeError, as every table index does.
+    std::string& operator[](int slot) { return Names[index(slot)]; }
+    const std::string& operator[](int slot) const { return Names[index(slot)]; }
+
+private:
+    static std::size_t index(int slot)
+    {
+        if (slot < 1 || slot > Capacity)
+            throw ERangeError("Range check error");
+        return static_cast<std::size_t>(slot - 1);
+    }
 };
 
 // The paragraph break inside a message text.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KlomTestEnv.h"
+#include "untServices.h"
 
 namespace {
 
@@ -246,4 +247,8 @@ TEST_F(TablesTest, IndexOutsideTheTableRaisesInsteadOfTouchingMemory)
     EXPECT_THROW(CostingEntries[11], ERangeError);
     EXPECT_THROW(AutoWindowEntries[51], ERangeError);
     EXPECT_NO_THROW(AutoWindowEntries[50]);
+    typConnectoidList list;
+    EXPECT_THROW(list[0], ERangeError);
+    EXPECT_THROW(list[26], ERangeError);
+    EXPECT_NO_THROW(list[25]);
 }
