@@ -1,6 +1,5 @@
 #include "untCallMonitor.h"
 
-#include <cmath>
 #include <exception>
 #include <filesystem>
 
@@ -238,8 +237,18 @@ void TCallMonitor::DisplayText(const std::string& text, unsigned colour)
 
 double TCallMonitor::GetCallStartTime()
 {
+    // Now less the whole seconds the tick has counted since the start. Taken afresh, that
+    // moves by up to a second between two calls (Now has milliseconds, the subtraction whole
+    // seconds), and every pricing of a long call would start over. So the start found first
+    // is kept while the wall clock agrees with the tick; a jump of the clock (a change of the
+    // time or of summer time) takes the start anew, so the call's length stays the tick's.
     const std::int64_t seconds = (services().clock->tickMs() - CallStartMilliseconds) / 1000;
-    return services().clock->now() - static_cast<double>(seconds) * kSecondInDays;
+    const double fresh = services().clock->now() - static_cast<double>(seconds) * kSecondInDays;
+    if (!CallStartTimeKnown || std::fabs(fresh - CallStartTime) > 2.0 * kSecondInDays) {
+        CallStartTime = fresh;
+        CallStartTimeKnown = true;
+    }
+    return CallStartTime;
 }
 
 void TCallMonitor::PlaySoundEvent(const std::string& name)
@@ -352,6 +361,7 @@ void TCallMonitor::Connect()
     ConnectoidName = GetConnectoidName(ConnectoidName);
     CallStartMilliseconds =
         tick - static_cast<std::int64_t>(std::trunc(GetHandshakingAdjustment(ConnectoidName) * 1000.0));
+    CallStartTimeKnown = false;
     LastActivityMilliseconds = tick;
     ActivityCount = 0;
     LastByteTotal = 0;

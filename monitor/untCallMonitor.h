@@ -80,7 +80,11 @@ public:
     bool CallLengthDisconnectDone = false;
     bool Connected = false;
     std::int64_t CallStartMilliseconds = 0; // clock tick at the call start
-    int DisplayItem = 0;                    // 0 time, 1 cost, 2 cost per minute, 3 rate, 4 data
+    // The call's start as a date-time, kept for the whole call so that every pricing of the
+    // running call continues the previous one; taken again only when the wall clock jumps.
+    double CallStartTime = 0.0;
+    bool CallStartTimeKnown = false;
+    int DisplayItem = 0; // 0 time, 1 cost, 2 cost per minute, 3 rate, 4 data
     int SavedAutoDisconnect = 0;
     std::uint32_t BytesAtLastSample = 0;
     double CurrentRate = 0.0; // K/s

@@ -294,3 +294,31 @@ TEST_F(Lifecycle, RefusedAutomaticHangUpIsNoAutomaticDisconnection)
 
 } // namespace
 } // namespace klom::test
+
+namespace klom::test {
+
+// The running call is priced from one start: the engine can then continue its previous
+// computation instead of pricing a long call from the beginning at every cycle. A jump of the
+// wall clock takes the start anew, so the call's length stays what the tick counted.
+TEST_F(Lifecycle, CallStartStaysPutUntilTheWallClockJumps)
+{
+    start();
+    env.dialUp.connect("isp1");
+    cycles(1);
+    const double first = monitor->GetCallStartTime();
+    std::vector<double> later;
+    for (int ms : {250, 333, 417, 999, 1501}) {
+        env.clock.advance(ms);
+        later.push_back(monitor->GetCallStartTime());
+    }
+    for (double s : later)
+        EXPECT_EQ(s, first);
+
+    const double before = env.clock.now();
+    env.clock.setNow(before + 1.0 / 24.0); // the clock is put an hour forward
+    const double jumped = monitor->GetCallStartTime();
+    EXPECT_NEAR(jumped - first, 1.0 / 24.0, 1.5 / 86400.0);
+    EXPECT_NEAR(env.clock.now() - jumped, before - first, 1.5 / 86400.0);
+}
+
+} // namespace klom::test
