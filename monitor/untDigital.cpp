@@ -120,6 +120,7 @@ TfrmDigital::TfrmDigital()
     // exactly where it is put and above ordinary windows.
     InitKlomResources();
     setObjectName("frmDigital");
+    setProperty("helpContext", kHelpContext);
     setWindowTitle("KLOM");
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -810,11 +811,3 @@ void TfrmDigital::mouseReleaseEvent(QMouseEvent*)
     placement_.DragEnd();
 }
 
-void TfrmDigital::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelpContext(kHelpContext);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

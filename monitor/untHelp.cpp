@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSaveFile>
+#include <QWidget>
 #include <charconv>
 
 namespace {
@@ -86,4 +88,37 @@ void ShowHelpContext(int context)
 {
     InstallHelpPages();
     Open(HelpContextPage(context));
+}
+
+namespace {
+
+class THelpKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+            return false;
+        for (auto* w = qobject_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            bool ok = false;
+            const int context = w->property("helpContext").toInt(&ok);
+            if (ok) {
+                ShowHelpContext(context);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void InstallHelpKey(QObject* application)
+{
+    application->installEventFilter(new THelpKeyFilter(application));
 }

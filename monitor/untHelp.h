@@ -16,3 +16,9 @@ std::string HelpContextPage(int context);
 // Open the guide's contents, or its topic of a help context.
 void ShowHelpContents();
 void ShowHelpContext(int context);
+
+class QObject;
+// Makes F1 open the help of the nearest widget, from the one that has the focus up through
+// its parents, that carries a help context (an int property "helpContext"). Installed once on
+// the application, so every window, page and group gets its help by setting the property.
+void InstallHelpKey(QObject* application);

@@ -1,6 +1,7 @@
 #include "untProgram.h"
 
 #include "untDigital.h"
+#include "untHelp.h"
 
 #include "platform/Services.h"
 #include "platform/linux/LinuxDialUp.h"
@@ -93,6 +94,7 @@ int KlomMain(int argc, char** argv, const TProgramHooks& hooks)
 
     app.setApplicationName("KLOM");
     app.setQuitOnLastWindowClosed(false);
+    InstallHelpKey(&app);
 
     int exitCode = -1;
     EndProgram = [&exitCode](int code) {

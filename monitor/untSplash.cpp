@@ -36,6 +36,7 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent)
 {
     InitKlomResources();
     setObjectName("frmSplash");
+    setProperty("helpContext", kHelpContext);
     setWindowTitle("About");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setModal(true);
@@ -117,11 +118,3 @@ void TfrmSplash::FormClose()
     }
 }
 
-void TfrmSplash::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelpContext(kHelpContext);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

@@ -18,7 +18,6 @@ public:
     QPushButton* btnOK = nullptr;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void btnOKClick();

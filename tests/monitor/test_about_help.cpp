@@ -7,6 +7,7 @@
 #include "untTrayIcon.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -123,6 +124,32 @@ TEST(TrayIcon, HintIsCutTo63Characters)
     tray.setHint(hint);
     EXPECT_EQ(tray.hint(), hint.left(63));
     EXPECT_EQ(tray.hint().size(), 63);
+}
+
+} // namespace
+
+namespace {
+
+// F1 opens the help of the nearest widget with a help context, from the focused one up.
+TEST_F(AboutAndHelp, F1OpensTheHelpOfTheNearestWidgetWithAContext)
+{
+    InstallHelpKey(qApp);
+    QWidget window;
+    window.setProperty("helpContext", 9);
+    auto* page = new QWidget(&window);
+    page->setProperty("helpContext", 20);
+    auto* onPage = new QLineEdit(page);
+    auto* outside = new QLineEdit(&window);
+    QWidget bare;
+    auto* plain = new QLineEdit(&bare);
+
+    QTest::keyClick(onPage, Qt::Key_F1);
+    QTest::keyClick(outside, Qt::Key_F1);
+    QTest::keyClick(plain, Qt::Key_F1);
+    QTest::keyClick(onPage, Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_EQ(shell.opened.size(), 2u);
+    EXPECT_NE(shell.opened[0].find("context-20.html"), std::string::npos);
+    EXPECT_NE(shell.opened[1].find("context-9.html"), std::string::npos);
 }
 
 } // namespace
