@@ -17,11 +17,23 @@ trap cleanup EXIT
 
 # Xvfb picks a free display number itself and writes it to the pipe once it accepts
 # connections, so there is nothing to guess and nothing to wait for by time.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 "${KLOM_X11_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
-    3>"$work/displayfd" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-read -r -t 20 number <"$work/displayfd" || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+start_xvfb() {
+    rm -f "$work/displayfd"
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 "${KLOM_X11_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
+        3>"$work/displayfd" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    read -r -t 20 number <"$work/displayfd"
+}
+# Several servers starting at once now and then fail to compile their keymap and end; a fresh
+# start then succeeds.
+for attempt in 1 2 3; do
+    start_xvfb && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+    [ "$attempt" -lt 3 ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+done
 export DISPLAY=":$number" KLOM_X11_INNER=1
 
 if [ "${KLOM_X11_WM:-openbox}" != none ]; then
