@@ -25,14 +25,16 @@ start_xvfb() {
     xvfb_pid=$!
     read -r -t 20 number <"$work/displayfd"
 }
-# Several servers starting at once now and then fail to compile their keymap and end; a fresh
-# start then succeeds.
-for attempt in 1 2 3; do
+# Several servers starting at once on a loaded machine now and then fail to compile their
+# keymap and end; a later start succeeds. Wait a little longer, and a random part, before each
+# new attempt, so that servers that failed together do not start together again.
+for attempt in 1 2 3 4 5 6; do
     start_xvfb && break
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=
-    [ "$attempt" -lt 3 ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+    [ "$attempt" -lt 6 ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+    sleep "$attempt.$((RANDOM % 10))"
 done
 export DISPLAY=":$number" KLOM_X11_INNER=1
 
