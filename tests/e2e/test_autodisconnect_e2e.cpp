@@ -13,36 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "E2eFiles.h"
 #include "KlomHarness.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using klom::e2e::Harness;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// A value of the settings key's root section as the program saved it.
-std::string storedValue(const std::string& ini, const std::string& name)
-{
-    const std::string text = "\n" + readFile(ini);
-    const std::string key = "\n" + name + "=";
-    auto at = text.find(key);
-    if (at == std::string::npos)
-        return {};
-    at += key.size();
-    return text.substr(at, text.find('\n', at) - at);
-}
+using klom::e2e::readFile;
+using klom::e2e::storedValue;
+using klom::e2e::writeFile;
 
 // A process the case started; ended at scope end should the case stop early.
 struct Child {

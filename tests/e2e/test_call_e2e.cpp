@@ -11,24 +11,16 @@
 #include <iterator>
 #include <string>
 
+#include "E2eFiles.h"
 #include "KlomHarness.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using klom::e2e::Harness;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using klom::e2e::readFile;
+using klom::e2e::storedValue;
+using klom::e2e::writeFile;
 
 // The output of a fixed command line (no outside input reaches it).
 std::string output(const std::string& command)
@@ -42,18 +34,6 @@ std::string output(const std::string& command)
         ::pclose(p);
     }
     return text;
-}
-
-// A value of the settings key's root section as the program saved it.
-std::string storedValue(const std::string& ini, const std::string& name)
-{
-    const std::string text = readFile(ini);
-    const std::string key = "\n" + name + "=";
-    auto at = ("\n" + text).find(key);
-    if (at == std::string::npos)
-        return {};
-    at += key.size() - 1;
-    return text.substr(at, text.find('\n', at) - at);
 }
 
 // The "xwininfo" report of the LCD window (the program's top-level window named "KLOM" of
