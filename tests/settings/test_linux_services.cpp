@@ -89,8 +89,8 @@ TEST_F(LinuxServices, AStartedApplicationGetsItsWordsAndFolderAndEndsOnRequest)
     ::setenv("KLOM_TEST_REPORT", report.path().c_str(), 1);
     const std::string app =
         script("app", R"SH(trap 'kill $sleeper 2>/dev/null; echo TERM > "$KLOM_TEST_REPORT"; exit 0' TERM
+sleep 30 >/dev/null 2>&1 & sleeper=$!
 { for a in "$@"; do printf '[%s]\n' "$a"; done; printf 'cwd=%s\n' "$(pwd)"; echo READY; } > "$KLOM_TEST_REPORT"
-sleep 30 & sleeper=$!
 wait $sleeper
 )SH");
     const std::string folder = (root / "work folder").string();
