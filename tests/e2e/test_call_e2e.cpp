@@ -3,7 +3,6 @@
 // "Logs/log.bin".
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,23 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using klom::e2e::Harness;
+using klom::e2e::output;
 using klom::e2e::readFile;
 using klom::e2e::storedValue;
 using klom::e2e::writeFile;
-
-// The output of a fixed command line (no outside input reaches it).
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            text.append(buffer, n);
-        ::pclose(p);
-    }
-    return text;
-}
 
 // The "xwininfo" report of the LCD window (the program's top-level window named "KLOM" of
 // class "klom"); empty when there is none.
