@@ -10,10 +10,26 @@
 #include <iterator>
 #include <map>
 
+// One change the program made to a key, kept until a save has applied it to the file.
+struct RegistryChange {
+    enum Kind { Write, DeleteValue, EraseSection } kind;
+    std::string section;
+    std::string name;
+    std::string value;
+};
+
 struct RegistryKeyModel {
     std::string fileName;
+    // What the file held when it was last read or saved, and its stamp then.
+    std::string fileText;
+    klom::platform::FileStamp stamp;
+    bool everRead = false;
+    // The changes made since then, in order.
+    std::vector<RegistryChange> pending;
+    // The view that every read answers from: the file's text with the pending changes applied.
     std::vector<RegistrySection> sections; // section "" first when present
-    bool dirty = false;
+    // A failed save has been reported and not yet followed by a successful one.
+    bool saveFailureShown = false;
 
     RegistrySection* find(const std::string& section)
     {
@@ -40,6 +56,50 @@ struct RegistryKeyModel {
             return *sections.insert(sections.begin(), RegistrySection{name, {}});
         sections.push_back(RegistrySection{name, {}});
         return sections.back();
+    }
+    // Applies one change to the view; false when it changes nothing.
+    bool apply(const RegistryChange& change)
+    {
+        switch (change.kind) {
+        case RegistryChange::Write: {
+            RegistrySection& s = section(change.section);
+            auto it = std::find_if(s.values.begin(), s.values.end(),
+                                   [&](const auto& v) { return v.first == change.name; });
+            if (it == s.values.end())
+                s.values.emplace_back(change.name, change.value);
+            else if (it->second == change.value)
+                return false;
+            else
+                it->second = change.value;
+            return true;
+        }
+        case RegistryChange::DeleteValue: {
+            RegistrySection* s = find(change.section);
+            if (!s)
+                return false;
+            auto it = std::find_if(s->values.begin(), s->values.end(),
+                                   [&](const auto& v) { return v.first == change.name; });
+            if (it == s->values.end())
+                return false;
+            s->values.erase(it);
+            return true;
+        }
+        case RegistryChange::EraseSection: {
+            auto it = std::find_if(sections.begin(), sections.end(),
+                                   [&](const auto& s) { return s.name == change.section; });
+            if (it == sections.end())
+                return false;
+            sections.erase(it);
+            return true;
+        }
+        }
+        return false;
+    }
+    void rebuildView()
+    {
+        sections = ParseRegistryFile(fileText);
+        for (const auto& change : pending)
+            apply(change);
     }
 };
 
@@ -143,36 +203,232 @@ std::string keyFileStem(const std::string& keyPath)
     return rest;
 }
 
+// A settings file larger than this is not a settings file.
+constexpr std::size_t MaxSettingsFileSize = 16 * 1024 * 1024;
+// Another program (or another copy of the store) holds the lock only for one save.
+constexpr int SaveLockTimeoutMs = 2000;
+
+klom::platform::IFolders& folders()
+{
+    return *klom::platform::services().folders;
+}
+
+// Reads the file again when it is no longer the version last read or saved. False with the
+// reason when it cannot be read; the model then keeps what it had.
+bool refresh(RegistryKeyModel& model, std::string& error)
+{
+    const klom::platform::FileStamp now = folders().fileStamp(model.fileName);
+    if (model.everRead && now == model.stamp)
+        return true;
+    std::string text;
+    switch (folders().readRegularFile(model.fileName, MaxSettingsFileSize, text, error)) {
+    case klom::platform::ReadResult::Read:
+    case klom::platform::ReadResult::Missing:
+        break;
+    case klom::platform::ReadResult::Failed:
+        return false;
+    }
+    model.fileText = std::move(text);
+    model.stamp = now;
+    model.everRead = true;
+    model.rebuildView();
+    return true;
+}
+
 std::shared_ptr<RegistryKeyModel> loadModel(const std::string& fileName)
 {
     auto& keys = openKeys();
-    if (auto it = keys.find(fileName); it != keys.end())
-        return it->second;
-    auto model = std::make_shared<RegistryKeyModel>();
-    model->fileName = fileName;
-    std::error_code ec;
-    if (std::filesystem::exists(fileName, ec)) {
-        std::ifstream in(fileName, std::ios::binary);
-        if (!std::filesystem::is_regular_file(fileName, ec) || !in)
-            throw ERegistryException("The settings file " + fileName + " cannot be read.");
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad())
-            throw ERegistryException("The settings file " + fileName + " cannot be read.");
-        model->sections = ParseRegistryFile(text);
+    std::shared_ptr<RegistryKeyModel> model;
+    if (auto it = keys.find(fileName); it != keys.end()) {
+        model = it->second;
+    } else {
+        model = std::make_shared<RegistryKeyModel>();
+        model->fileName = fileName;
     }
+    std::string error;
+    if (!refresh(*model, error))
+        throw ERegistryException("The settings file " + fileName + " cannot be read: " + error);
     keys.emplace(fileName, model);
     return model;
 }
 
+// The text of a file with the program's changes applied line by line: every line the changes
+// do not touch (other values, comments, blank lines, line ends, the byte order mark) stays as
+// it was.
+class LineEditor {
+public:
+    explicit LineEditor(const std::string& text)
+    {
+        std::string_view rest(text);
+        if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
+            bom_ = "\xEF\xBB\xBF";
+            rest.remove_prefix(3);
+        }
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            Line line;
+            line.text = std::string(rest.substr(0, end));
+            line.eol = end == std::string_view::npos ? "" : "\n";
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            if (!line.text.empty() && line.text.back() == '\r') {
+                line.text.pop_back();
+                line.eol = "\r" + line.eol;
+            }
+            lines_.push_back(std::move(line));
+        }
+        classify();
+    }
+
+    void apply(const RegistryChange& change)
+    {
+        switch (change.kind) {
+        case RegistryChange::Write:
+            write(change.section, change.name, change.value);
+            break;
+        case RegistryChange::DeleteValue:
+            std::erase_if(lines_, [&](const Line& l) {
+                return l.kind == Line::Value && l.section == change.section && l.name == change.name;
+            });
+            break;
+        case RegistryChange::EraseSection:
+            if (change.section.empty())
+                std::erase_if(lines_,
+                              [](const Line& l) { return l.kind == Line::Value && l.section.empty(); });
+            else
+                std::erase_if(lines_, [&](const Line& l) {
+                    return l.kind != Line::Other && l.section == change.section && l.owned;
+                });
+            break;
+        }
+        classify();
+    }
+
+    std::string text() const
+    {
+        std::string out = bom_;
+        for (const auto& line : lines_)
+            out += line.text + line.eol;
+        return out;
+    }
+
+private:
+    struct Line {
+        enum Kind { Header, Value, Other } kind = Other;
+        std::string text;
+        std::string eol;
+        std::string section; // the section the line stands in
+        std::string name;    // of a value
+        bool owned = false;  // a header or a line below it up to the next header
+    };
+
+    // Which section each line stands in, exactly as the reader sees it.
+    void classify()
+    {
+        std::string current;
+        bool inSection = false;
+        for (auto& line : lines_) {
+            const std::string_view t(line.text);
+            line.kind = Line::Other;
+            line.name.clear();
+            if (!t.empty() && t.front() == '[') {
+                const std::size_t close = t.rfind(']');
+                if (close != 0 && close != std::string_view::npos) {
+                    current = unescape(t.substr(1, close - 1));
+                    inSection = true;
+                    line.kind = Line::Header;
+                }
+            } else if (!t.empty() && t.front() != ';') {
+                const std::size_t eq = t.find('=');
+                if (eq != std::string_view::npos) {
+                    line.kind = Line::Value;
+                    line.name = unescape(t.substr(0, eq));
+                }
+            }
+            line.section = current;
+            line.owned = inSection;
+        }
+    }
+
+    static std::string valueLine(const std::string& name, const std::string& value)
+    {
+        return escape(name, true) + "=" + escape(value, false);
+    }
+
+    void write(const std::string& section, const std::string& name, const std::string& value)
+    {
+        // The line that the reader takes (the last one of that name) is the one replaced.
+        for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
+            if (it->kind == Line::Value && it->section == section && it->name == name) {
+                it->text = valueLine(name, value);
+                return;
+            }
+        // A new value goes after the last value or header of its section.
+        std::size_t at = std::string::npos;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line& l = lines_[i];
+            if (l.section != section)
+                continue;
+            if (section.empty() ? l.kind == Line::Value && !l.owned : (l.kind != Line::Other && l.owned))
+                at = i + 1;
+        }
+        if (at == std::string::npos && section.empty())
+            at = 0; // before the first header
+        if (at != std::string::npos) {
+            insert(at, valueLine(name, value));
+            return;
+        }
+        insert(lines_.size(), "[" + escape(section, false) + "]");
+        insert(lines_.size(), valueLine(name, value));
+    }
+
+    void insert(std::size_t at, std::string text)
+    {
+        // A last line without its line end gets one, so that nothing is joined to it.
+        if (at == lines_.size() && !lines_.empty() && lines_.back().eol.empty())
+            lines_.back().eol = "\n";
+        Line line;
+        line.text = std::move(text);
+        line.eol = "\n";
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+        classify();
+    }
+
+    std::string bom_;
+    std::vector<Line> lines_;
+};
+
+// Saves the pending changes: under the lock, on top of the file as it is now, by a temporary
+// file and a rename. False with the reason when it fails; the changes then stay pending.
+bool trySave(RegistryKeyModel& model, std::string& error)
+{
+    if (model.pending.empty())
+        return true;
+    const auto lock = folders().lockFile(model.fileName + ".lock", SaveLockTimeoutMs, error);
+    if (!lock)
+        return false;
+    if (!refresh(model, error))
+        return false;
+    LineEditor editor(model.fileText);
+    for (const auto& change : model.pending)
+        editor.apply(change);
+    std::string text = editor.text();
+    if (text != model.fileText) {
+        if (!folders().replaceFile(model.fileName, text, error))
+            return false;
+        model.stamp = folders().fileStamp(model.fileName);
+    }
+    model.fileText = std::move(text);
+    model.pending.clear();
+    model.rebuildView();
+    return true;
+}
+
 void save(RegistryKeyModel& model)
 {
-    if (!model.dirty)
-        return;
     std::string error;
-    if (!klom::platform::services().folders->replaceFile(model.fileName, FormatRegistryFile(model.sections),
-                                                         error))
+    if (!trySave(model, error))
         throw ERegistryException("The settings file " + model.fileName + " cannot be written: " + error);
-    model.dirty = false;
+    model.saveFailureShown = false;
 }
 
 } // namespace
@@ -254,11 +510,20 @@ TRegIniFile::TRegIniFile(const std::string& keyPath)
 
 TRegIniFile::~TRegIniFile()
 {
-    try {
-        save(*model_);
-    } catch (const ERegistryException&) {
-        // Kept pending: the next close or UpdateFile tries again.
+    std::string error;
+    if (trySave(*model_, error)) {
+        model_->saveFailureShown = false;
+        return;
     }
+    // Kept pending: the next close or UpdateFile tries again. The user hears of it once, not at
+    // every checker cycle while the disk stays full.
+    if (model_->saveFailureShown)
+        return;
+    model_->saveFailureShown = true;
+    if (auto* dialogs = klom::platform::services().dialogs)
+        dialogs->message(klom::platform::MessageKind::Error,
+                         "The settings could not be saved to " + model_->fileName + ": " + error +
+                             ".\n\r\n\rKLOM keeps the changes and saves them as soon as it can.");
 }
 
 std::string TRegIniFile::FileName() const
@@ -266,16 +531,32 @@ std::string TRegIniFile::FileName() const
     return model_->fileName;
 }
 
+const RegistryKeyModel& TRegIniFile::current() const
+{
+    // A read sees the file as it is now; one that cannot be read leaves the last view.
+    std::string error;
+    refresh(*model_, error);
+    return *model_;
+}
+
+void TRegIniFile::change(RegistryChange change)
+{
+    std::string error;
+    refresh(*model_, error);
+    if (model_->apply(change))
+        model_->pending.push_back(std::move(change));
+}
+
 std::string TRegIniFile::ReadString(const std::string& section, const std::string& name,
                                     const std::string& def) const
 {
-    const std::string* v = model_->value(section, name);
+    const std::string* v = const_cast<RegistryKeyModel&>(current()).value(section, name);
     return v ? *v : def;
 }
 
 int TRegIniFile::ReadInteger(const std::string& section, const std::string& name, int def) const
 {
-    const std::string* v = model_->value(section, name);
+    const std::string* v = const_cast<RegistryKeyModel&>(current()).value(section, name);
     if (!v || v->empty())
         return def;
     const char* first = v->data();
@@ -300,15 +581,7 @@ bool TRegIniFile::ReadBool(const std::string& section, const std::string& name, 
 
 void TRegIniFile::WriteString(const std::string& section, const std::string& name, const std::string& value)
 {
-    RegistrySection& s = model_->section(section);
-    auto it = std::find_if(s.values.begin(), s.values.end(), [&](const auto& v) { return v.first == name; });
-    if (it == s.values.end())
-        s.values.emplace_back(name, value);
-    else if (it->second == value)
-        return;
-    else
-        it->second = value;
-    model_->dirty = true;
+    change({RegistryChange::Write, section, name, value});
 }
 
 void TRegIniFile::WriteInteger(const std::string& section, const std::string& name, int value)
@@ -325,42 +598,28 @@ void TRegIniFile::WriteBool(const std::string& section, const std::string& name,
 
 void TRegIniFile::EraseSection(const std::string& section)
 {
-    auto& sections = model_->sections;
-    auto it =
-        std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.name == section; });
-    if (it == sections.end())
-        return;
-    sections.erase(it);
-    model_->dirty = true;
+    change({RegistryChange::EraseSection, section, {}, {}});
 }
 
 void TRegIniFile::DeleteKey(const std::string& section, const std::string& name)
 {
-    RegistrySection* s = model_->find(section);
-    if (!s)
-        return;
-    auto it =
-        std::find_if(s->values.begin(), s->values.end(), [&](const auto& v) { return v.first == name; });
-    if (it == s->values.end())
-        return;
-    s->values.erase(it);
-    model_->dirty = true;
+    change({RegistryChange::DeleteValue, section, name, {}});
 }
 
 bool TRegIniFile::ValueExists(const std::string& section, const std::string& name) const
 {
-    return model_->value(section, name) != nullptr;
+    return const_cast<RegistryKeyModel&>(current()).value(section, name) != nullptr;
 }
 
 bool TRegIniFile::SectionExists(const std::string& section) const
 {
-    return model_->find(section) != nullptr;
+    return const_cast<RegistryKeyModel&>(current()).find(section) != nullptr;
 }
 
 std::vector<std::string> TRegIniFile::ReadSections() const
 {
     std::vector<std::string> names;
-    for (const auto& s : model_->sections)
+    for (const auto& s : current().sections)
         if (!s.name.empty())
             names.push_back(s.name);
     return names;
@@ -369,7 +628,7 @@ std::vector<std::string> TRegIniFile::ReadSections() const
 std::vector<std::string> TRegIniFile::ReadSection(const std::string& section) const
 {
     std::vector<std::string> names;
-    if (const RegistrySection* s = model_->find(section))
+    if (const RegistrySection* s = const_cast<RegistryKeyModel&>(current()).find(section))
         for (const auto& v : s->values)
             names.push_back(v.first);
     return names;
@@ -380,36 +639,75 @@ void TRegIniFile::UpdateFile()
     save(*model_);
 }
 
+namespace {
+
+// Forgets a deleted key in the copies still open on it.
+void forgetKey(const std::string& fileName)
+{
+    if (auto it = openKeys().find(fileName); it != openKeys().end()) {
+        RegistryKeyModel& model = *it->second;
+        model.pending.clear();
+        model.fileText.clear();
+        model.sections.clear();
+        model.stamp = folders().fileStamp(fileName);
+        model.everRead = true;
+    }
+}
+
+bool removeKeyFile(const std::string& fileName)
+{
+    std::string error;
+    const auto lock = folders().lockFile(fileName + ".lock", SaveLockTimeoutMs, error);
+    std::error_code ec;
+    std::filesystem::remove(fileName, ec);
+    forgetKey(fileName);
+    return !ec;
+}
+
+} // namespace
+
 bool DeleteRegistryKey(const std::string& keyPath)
 {
     const std::string fileName = RegistryFileName(keyPath);
-    if (auto it = openKeys().find(fileName); it != openKeys().end()) {
-        it->second->sections.clear();
-        it->second->dirty = false;
-    }
-    bool ok = true;
-    std::error_code ec;
-    std::filesystem::remove(fileName, ec);
-    if (ec)
-        ok = false;
+    bool ok = removeKeyFile(fileName);
     // Deeper keys live in their own files ("KLOM.Sub.ini").
     const std::filesystem::path file(fileName);
     const std::string stem = file.stem().string() + ".";
+    std::error_code ec;
+    std::vector<std::string> deeper;
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
         const std::string name = entry.path().filename().string();
         if (name.size() > stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
-            name.compare(name.size() - 4, 4, ".ini") == 0) {
-            if (auto it = openKeys().find(entry.path().string()); it != openKeys().end()) {
-                it->second->sections.clear();
-                it->second->dirty = false;
-            }
-            std::error_code removeError;
-            std::filesystem::remove(entry.path(), removeError);
-            if (removeError)
-                ok = false;
-        }
+            name.compare(name.size() - 4, 4, ".ini") == 0)
+            deeper.push_back(entry.path().string());
     }
+    for (const auto& path : deeper)
+        ok = removeKeyFile(path) && ok;
     return ok;
+}
+
+void RemoveInterruptedSettingsSaves()
+{
+    // A save writes "NAME.ini.XXXXXX" (six letters or digits) and renames it; one cut short
+    // by a kill leaves that copy behind. Only files of exactly that pattern are removed.
+    const std::string folder = folders().settingsFolder();
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t dot = name.rfind(".ini.");
+        if (dot == std::string::npos || dot == 0 || name.size() != dot + 5 + 6)
+            continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot + 5), name.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            }))
+            continue;
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError))
+            leftovers.push_back(entry.path());
+    }
+    for (const auto& path : leftovers)
+        std::filesystem::remove(path, ec);
 }
 
 void ResetRegistryCache()

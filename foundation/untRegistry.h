@@ -3,11 +3,13 @@
 // folder ("Software\Tessivane\KLOM" is KLOM.ini); a section is a subkey, the section "" holds
 // the values directly in the key. Every value is text.
 //
-// All wrappers opened on one key share one in-memory copy of it for the whole process: a
-// window that keeps the key open sees every value written meanwhile by anyone else (the call
-// checkpoint is written while the modal windows are open), and a save never writes back a
-// value that someone else changed. The file is replaced whole and atomically when a wrapper
-// that changed something is closed, or by UpdateFile().
+// The file is the store: the user, an editor or a script may change it while KLOM runs. A read
+// sees the file as it is now (it is read again whenever its size, modification time or inode
+// changed). The program's own changes are kept as a list of writes and deletions, visible to
+// every wrapper of the key at once, and a save applies just that list on top of the file as it
+// is at that moment, under a lock, by a temporary file and a rename: values, sections and
+// comments the program did not touch stay byte for byte as they were. A save happens when a
+// wrapper that changed something is closed, or by UpdateFile().
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,6 +26,7 @@ public:
 };
 
 struct RegistryKeyModel;
+struct RegistryChange;
 
 class TRegIniFile {
 public:
@@ -70,6 +73,9 @@ public:
     void UpdateFile();
 
 private:
+    const RegistryKeyModel& current() const;
+    void change(RegistryChange change);
+
     std::string keyPath_;
     std::shared_ptr<RegistryKeyModel> model_;
 };
@@ -77,6 +83,10 @@ private:
 // Deletes a whole key with its sections: its file and its in-memory copy. Wrappers still open
 // on it then see an empty key. False when the file existed and could not be removed.
 bool DeleteRegistryKey(const std::string& keyPath);
+
+// Removes the temporary copies that saves interrupted by a kill left in the settings folder.
+// Only while this process holds the single-instance lock: no other copy of KLOM is saving.
+void RemoveInterruptedSettingsSaves();
 
 // Forgets every in-memory copy, so that the next open reads the files again (tests: a fresh
 // program start). Installed in the global reset.

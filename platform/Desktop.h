@@ -1,7 +1,9 @@
 #pragma once
 // Other programs' top-level windows (X11), the screen, the speaker, sounds, power,
 // folders and the single-instance guard.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,24 @@ public:
     virtual bool reboot() = 0;
 };
 
+// What identifies one version of a file on disk: a save by anyone changes at least one of these.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+enum class ReadResult { Read, Missing, Failed };
+
+// Held while it lives.
+class IFileLock {
+public:
+    virtual ~IFileLock() = default;
+};
+
 class IFolders {
 public:
     virtual ~IFolders() = default;
@@ -69,6 +89,15 @@ public:
     // gets mode 0600; a missing folder is created with mode 0700. False with the system's
     // message in error when it fails; the old file is then untouched. (The settings store.)
     virtual bool replaceFile(const std::string& path, const std::string& contents, std::string& error) = 0;
+    // The file's stamp; exists is false when there is nothing at path.
+    virtual FileStamp fileStamp(const std::string& path) = 0;
+    // The whole contents of a regular file of at most maxBytes, opened without blocking.
+    virtual ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents,
+                                       std::string& error) = 0;
+    // An exclusive lock on lockPath shared with every other process that locks the same file;
+    // null with the reason in error when it cannot be had within timeoutMs.
+    virtual std::unique_ptr<IFileLock> lockFile(const std::string& lockPath, int timeoutMs,
+                                                std::string& error) = 0;
 };
 
 enum class InstanceGuard { Acquired, AlreadyRunning, Unavailable };

@@ -40,6 +40,20 @@ public:
         }
         return platform::linux_files::ReplaceFile(path, contents, error);
     }
+    platform::FileStamp fileStamp(const std::string& path) override
+    {
+        return platform::linux_files::StampOf(path);
+    }
+    platform::ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents,
+                                         std::string& error) override
+    {
+        return platform::linux_files::ReadRegularFile(path, maxBytes, contents, error);
+    }
+    std::unique_ptr<platform::IFileLock> lockFile(const std::string& lockPath, int timeoutMs,
+                                                  std::string& error) override
+    {
+        return platform::linux_files::LockFile(lockPath, timeoutMs, error);
+    }
 
     // What the shell would answer; empty favourites = the user has none.
     std::string favorites;

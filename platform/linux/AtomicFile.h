@@ -1,11 +1,17 @@
 #pragma once
 // Whole-file replacement for the settings store, shared by the real folders service and its
 // test double so that both save exactly alike.
+#include "platform/Desktop.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +85,110 @@ inline bool ReplaceFile(const std::string& path, const std::string& contents, st
         ::close(dir);
     }
     return true;
+}
+
+inline FileStamp StampOf(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+// Opened without blocking, so a FIFO or a device put in the file's place is refused instead of
+// hanging the program; only a regular file of at most maxBytes is read.
+inline ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents,
+                                  std::string& error)
+{
+    contents.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadResult::Missing;
+        error = std::strerror(errno);
+        return ReadResult::Failed;
+    }
+    auto fail = [&](const std::string& why) {
+        error = why;
+        ::close(fd);
+        contents.clear();
+        return ReadResult::Failed;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail("it is not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return fail("it is larger than " + std::to_string(maxBytes) + " bytes");
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(std::strerror(errno));
+        }
+        if (n == 0)
+            break;
+        if (contents.size() + static_cast<std::size_t>(n) > maxBytes)
+            return fail("it is larger than " + std::to_string(maxBytes) + " bytes");
+        contents.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Read;
+}
+
+class FlockFile : public IFileLock {
+public:
+    explicit FlockFile(int fd) : fd_(fd) {}
+    ~FlockFile() override
+    {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
+    FlockFile(const FlockFile&) = delete;
+    FlockFile& operator=(const FlockFile&) = delete;
+
+private:
+    int fd_;
+};
+
+// An exclusive flock on lockPath (created with mode 0600 in a 0700 folder). Another holder
+// keeps it only for the length of one save; one that holds it longer than timeoutMs makes the
+// call fail rather than freeze the program.
+inline std::unique_ptr<IFileLock> LockFile(const std::string& lockPath, int timeoutMs, std::string& error)
+{
+    const std::size_t slash = lockPath.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(lockPath.substr(0, slash), error))
+        return nullptr;
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return std::make_unique<FlockFile>(fd);
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            error = "another program keeps " + lockPath + " locked";
+            ::close(fd);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 } // namespace klom::platform::linux_files

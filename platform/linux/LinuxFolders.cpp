@@ -90,4 +90,21 @@ bool LinuxFolders::replaceFile(const std::string& path, const std::string& conte
     return linux_files::ReplaceFile(path, contents, error);
 }
 
+FileStamp LinuxFolders::fileStamp(const std::string& path)
+{
+    return linux_files::StampOf(path);
+}
+
+ReadResult LinuxFolders::readRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents,
+                                         std::string& error)
+{
+    return linux_files::ReadRegularFile(path, maxBytes, contents, error);
+}
+
+std::unique_ptr<IFileLock> LinuxFolders::lockFile(const std::string& lockPath, int timeoutMs,
+                                                  std::string& error)
+{
+    return linux_files::LockFile(lockPath, timeoutMs, error);
+}
+
 } // namespace klom::platform

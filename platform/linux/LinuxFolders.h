@@ -17,6 +17,11 @@ public:
     // XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop.
     std::string desktopFolder() override;
     bool replaceFile(const std::string& path, const std::string& contents, std::string& error) override;
+    FileStamp fileStamp(const std::string& path) override;
+    ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents,
+                               std::string& error) override;
+    std::unique_ptr<IFileLock> lockFile(const std::string& lockPath, int timeoutMs,
+                                        std::string& error) override;
 };
 
 // The folder an XDG variable names, or home followed by fallback when it is unset, empty or

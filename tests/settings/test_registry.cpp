@@ -2,8 +2,11 @@
 #include "SettingsTestEnv.h"
 
 #include <csignal>
+#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,9 +211,8 @@ TEST_F(Registry, AnInterruptedSaveLeavesTheOldFileWholeAndKeepsTheChangesPending
 
     EXPECT_EQ(readFile(settingsFile()), before);
     int files = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator(settingsFile().parent_path()))
-        ++files;
+    for (const auto& entry : std::filesystem::directory_iterator(settingsFile().parent_path()))
+        files += entry.path().extension() != ".lock";
     EXPECT_EQ(files, 1) << "no temporary file is left behind";
 
     reg.UpdateFile(); // the change was kept and goes out with the next save
@@ -218,13 +220,26 @@ TEST_F(Registry, AnInterruptedSaveLeavesTheOldFileWholeAndKeepsTheChangesPending
     EXPECT_EQ(TRegIniFile(KLOMRegistryKey).ReadString("", "Mail_Application", ""), std::string(200, 'm'));
 }
 
-TEST_F(Registry, AFailedSaveOnCloseIsSilentAndRetriedByTheNextClose)
+TEST_F(Registry, AFailedSaveOnCloseIsReportedOnceAndRetriedByTheNextClose)
 {
-    folders.failSaves = 1;
+    // The disk is full for three closes: one message, then silent retries until a save goes
+    // through; a failure after that is a new one and is reported again.
+    folders.failSaves = 3;
+    env.dialogs.expectMessage(klom::platform::MessageKind::Error, "No space left on device");
     TRegIniFile(KLOMRegistryKey).WriteString("", "Window_Left", "10");
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    TRegIniFile(KLOMRegistryKey).WriteString("", "Window_Top", "20");
     TRegIniFile(KLOMRegistryKey).ReadString("", "Window_Left", "");
-    EXPECT_EQ(readFile(settingsFile()), "Window_Left=10\n");
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    TRegIniFile(KLOMRegistryKey).ReadString("", "Window_Left", "");
+    EXPECT_EQ(readFile(settingsFile()), "Window_Left=10\nWindow_Top=20\n");
+    EXPECT_EQ(env.dialogs.messages().size(), 1u);
+
+    folders.failSaves = 1;
+    env.dialogs.expectMessage(klom::platform::MessageKind::Error, settingsFile().string());
+    TRegIniFile(KLOMRegistryKey).WriteString("", "Window_Left", "11");
+    EXPECT_EQ(env.dialogs.messages().size(), 2u);
+    EXPECT_TRUE(env.dialogs.unexpected.empty());
 }
 
 TEST_F(Registry, AnUnchangedKeyIsNotSaved)
@@ -253,6 +268,230 @@ TEST_F(Registry, KeyNamesNeverLeaveTheSettingsFolder)
               (root / "config/Tessivane/KLOM98.ini").string());
     EXPECT_EQ(RegistryFileName("Software\\Tessivane\\..\\..\\x"),
               (root / "config/Tessivane/......x.ini").string());
+}
+
+// The file is shared with the user: an editor or a script may change it while KLOM runs.
+class SharedFile : public SettingsTestEnv {
+protected:
+    // Another writer's save: a new file renamed over the old one, as editors do.
+    void replaceByEditor(const std::string& text)
+    {
+        const auto temp = settingsFile().string() + ".editor";
+        writeFile(temp, text);
+        std::filesystem::rename(temp, settingsFile());
+    }
+};
+
+TEST_F(SharedFile, AReadSeesTheFileAsItIsNowAndASaveKeepsWhatAnotherWriterAdded)
+{
+    const std::string byHand = "; my notes\r\n"
+                               "Version=0.62 (BETA)\r\n"
+                               "\r\n"
+                               "[Costing1]\r\n"
+                               "ChargePerMin=0.0395\r\n";
+    writeFile(settingsFile(), byHand);
+    TRegIniFile window(KLOMRegistryKey);
+    EXPECT_EQ(window.ReadString("Costing1", "ChargePerMin", ""), "0.0395");
+
+    // Added by hand while KLOM runs, then a checkpoint is written and saved.
+    replaceByEditor(byHand + "StartTime=08:00:00\r\n[Costing2]\r\nDays=62\r\n");
+    EXPECT_EQ(window.ReadString("Costing1", "StartTime", ""), "08:00:00");
+    {
+        TRegIniFile checkpoint(KLOMRegistryKey);
+        checkpoint.WriteString("", "Last_Call_Finish", "01/06/01 12:30:00");
+    }
+    EXPECT_EQ(readFile(settingsFile()), "; my notes\r\n"
+                                        "Version=0.62 (BETA)\r\n"
+                                        "Last_Call_Finish=01/06/01 12:30:00\n"
+                                        "\r\n"
+                                        "[Costing1]\r\n"
+                                        "ChargePerMin=0.0395\r\n"
+                                        "StartTime=08:00:00\r\n"
+                                        "[Costing2]\r\n"
+                                        "Days=62\r\n");
+
+    // A changed value replaces only its own line; the hand's other changes stay.
+    replaceByEditor(readFile(settingsFile()) + "[Costing3]\nDays=1");
+    window.WriteString("Costing1", "ChargePerMin", "0.05");
+    window.WriteString("Costing3", "FreeMinutes", "5");
+    window.UpdateFile();
+    EXPECT_EQ(readFile(settingsFile()), "; my notes\r\n"
+                                        "Version=0.62 (BETA)\r\n"
+                                        "Last_Call_Finish=01/06/01 12:30:00\n"
+                                        "\r\n"
+                                        "[Costing1]\r\n"
+                                        "ChargePerMin=0.05\r\n"
+                                        "StartTime=08:00:00\r\n"
+                                        "[Costing2]\r\n"
+                                        "Days=62\r\n"
+                                        "[Costing3]\n"
+                                        "Days=1\n"
+                                        "FreeMinutes=5\n");
+}
+
+TEST_F(SharedFile, DeletionsAndErasedSectionsStayDoneAndTouchNothingElse)
+{
+    writeFile(settingsFile(), "A=1\n[Application1]\nFilename=x\n; about 2\n[Application2]\nFilename=y\n"
+                              "[Keep]\nK=k\n");
+    TRegIniFile reg(KLOMRegistryKey);
+    reg.DeleteKey("", "A");
+    reg.EraseSection("Application1");
+    reg.UpdateFile();
+    // A comment is the user's: it stays, also inside an erased section.
+    EXPECT_EQ(readFile(settingsFile()), "; about 2\n[Application2]\nFilename=y\n[Keep]\nK=k\n");
+
+    // Later saves never bring back what was deleted, whatever else changed meanwhile.
+    replaceByEditor(readFile(settingsFile()) + "B=2\n");
+    reg.WriteString("Keep", "L", "l");
+    reg.UpdateFile();
+    EXPECT_EQ(readFile(settingsFile()), "; about 2\n[Application2]\nFilename=y\n[Keep]\nK=k\nB=2\nL=l\n");
+    EXPECT_FALSE(reg.ValueExists("", "A"));
+    EXPECT_EQ(reg.ReadString("Keep", "B", ""), "2");
+}
+
+TEST_F(SharedFile, TwoStoresSavingInTurnLoseNothingInAnyOrder)
+{
+    // Two stores with copies of their own, as two processes have: each step writes its value
+    // or saves. Whatever the interleaving, every value written is in the file at the end.
+    struct Step {
+        char store; // 'a' or 'b'
+        char what;  // 'w' write the next value, 's' save
+    };
+    const std::vector<std::vector<Step>> orders = {
+        {{'a', 'w'}, {'b', 'w'}, {'a', 's'}, {'b', 's'}},
+        {{'a', 'w'}, {'b', 'w'}, {'b', 's'}, {'a', 's'}},
+        {{'a', 'w'}, {'a', 's'}, {'b', 'w'}, {'b', 's'}, {'a', 'w'}, {'a', 's'}},
+        {{'a', 'w'}, {'b', 'w'}, {'a', 's'}, {'a', 'w'}, {'b', 's'}, {'a', 's'}, {'b', 'w'}, {'b', 's'}},
+    };
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+        SCOPED_TRACE("order " + std::to_string(o));
+        std::filesystem::remove(settingsFile());
+        ResetRegistryCache();
+        TRegIniFile a(KLOMRegistryKey);
+        ResetRegistryCache();
+        TRegIniFile b(KLOMRegistryKey);
+        std::vector<std::string> written;
+        int counter = 0;
+        for (const Step& step : orders[o]) {
+            TRegIniFile& store = step.store == 'a' ? a : b;
+            if (step.what == 'w') {
+                const std::string name = std::string(1, step.store) + std::to_string(++counter);
+                store.WriteString(counter % 2 ? "" : "Section", name, name);
+                written.push_back(name);
+            } else {
+                store.UpdateFile();
+            }
+        }
+        ResetRegistryCache();
+        TRegIniFile check(KLOMRegistryKey);
+        for (std::size_t i = 0; i < written.size(); ++i)
+            EXPECT_EQ(check.ReadString((i + 1) % 2 ? "" : "Section", written[i], "lost"), written[i]);
+    }
+}
+
+TEST_F(SharedFile, TwoProcessesSavingAtTheSameTimeLoseNothing)
+{
+    constexpr int rounds = 150;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    const char* who = child == 0 ? "child" : "parent";
+    ResetRegistryCache();
+    for (int i = 0; i < rounds; ++i) {
+        TRegIniFile reg(KLOMRegistryKey);
+        reg.WriteInteger(who, "V" + std::to_string(i), i);
+    }
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ResetRegistryCache();
+    TRegIniFile check(KLOMRegistryKey);
+    EXPECT_EQ(check.ReadSection("child").size(), static_cast<std::size_t>(rounds));
+    EXPECT_EQ(check.ReadSection("parent").size(), static_cast<std::size_t>(rounds));
+}
+
+TEST_F(SharedFile, AFifoOrAFolderInPlaceOfTheFileIsRefusedWithoutBlocking)
+{
+    std::filesystem::create_directories(settingsFile().parent_path());
+    ASSERT_EQ(::mkfifo(settingsFile().c_str(), 0600), 0);
+    try {
+        TRegIniFile reg(KLOMRegistryKey);
+        FAIL() << "a FIFO was read as the settings";
+    } catch (const ERegistryException& e) {
+        EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(SharedFile, OnlyTheCopiesOfInterruptedSavesAreRemovedAtStart)
+{
+    const auto folder = settingsFile().parent_path();
+    std::filesystem::create_directories(folder);
+    const char* removed[] = {"KLOM.ini.AbC123", "KLOM98.ini.zzzzzz"};
+    const char* kept[] = {"KLOM.ini",         "KLOM.ini.lock",    "KLOM.ini.bak",   "KLOM.ini.AbC12",
+                          "KLOM.ini.AbC1234", "notes.ini.ab-123", "KLOM.txt.AbC123"};
+    for (const char* name : removed)
+        writeFile(folder / name, "x");
+    for (const char* name : kept)
+        writeFile(folder / name, "x");
+    RemoveInterruptedSettingsSaves();
+    for (const char* name : removed)
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+}
+
+TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
+{
+    // Hand-made files with the awkward parts a reader accepts (duplicate sections and names,
+    // comments, CRLF, no final line end, lines that are neither), random changes, then one
+    // save: a fresh read of the file gives exactly what the store showed before the save.
+    const char* starts[] = {
+        "",
+        "A=1\r\n; c\r\n[S1]\r\nX=1\r\n[S2]\r\nX=2\r\n[S1]\r\nY=3",
+        "\xEF\xBB\xBF[S2]\nX=a\nX=b\nnot a value\n[S3\n=empty name\n\n[S1]\n",
+        "B=2\n[S3]\n;x=1\n[ S1]\nZ=z\n",
+    };
+    const char* sections[] = {"", "S1", "S2", "S3", " S1", "New"};
+    const char* names[] = {"A", "B", "X", "Y", "Z", "", "=odd"};
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ResetRegistryCache();
+        writeFile(settingsFile(), starts[next(4)]);
+        TRegIniFile reg(KLOMRegistryKey);
+        for (int i = 0, n = 1 + static_cast<int>(next(8)); i < n; ++i) {
+            const std::string section = sections[next(6)];
+            const std::string name = names[next(7)];
+            switch (next(4)) {
+            case 0:
+            case 1:
+                reg.WriteString(section, name, "v" + std::to_string(next(100)) + (next(2) ? "\\\n" : ""));
+                break;
+            case 2:
+                reg.DeleteKey(section, name);
+                break;
+            default:
+                reg.EraseSection(section);
+            }
+        }
+        std::map<std::pair<std::string, std::string>, std::string> shown;
+        for (const char* section : sections)
+            for (const auto& name : reg.ReadSection(section))
+                shown[{section, name}] = reg.ReadString(section, name, "");
+        reg.UpdateFile();
+        ResetRegistryCache();
+        TRegIniFile fresh(KLOMRegistryKey);
+        std::map<std::pair<std::string, std::string>, std::string> read;
+        for (const char* section : sections)
+            for (const auto& name : fresh.ReadSection(section))
+                read[{section, name}] = fresh.ReadString(section, name, "");
+        ASSERT_EQ(read, shown) << readFile(settingsFile());
+    }
 }
 
 } // namespace
