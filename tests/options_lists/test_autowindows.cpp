@@ -50,16 +50,17 @@ using AutoWindowsPageTest = ListsTest;
 
 TEST_F(AutoWindowsPageTest, RulesAreListedInByteOrderAndActedOnThroughTheirSlot)
 {
-    SetRules({"Zeta", "alpha", "Beta"});
+    SetRules({"Zeta", "alpha", "Beta", "\xC3\x84pfel"});
     AutoWindowEntries[2].Operation = 3;
     AutoWindowEntries[2].Action = 2;
     AutoWindowEntries[2].Constraints = 5;
     lists->FillLists();
-    EXPECT_THAT(Column(lists->lstvAutoWindow, 1), ElementsAre("Beta", "Zeta", "alpha"));
-    EXPECT_THAT(Column(lists->lstvAutoWindow, 4), ElementsAre("3", "1", "2"));
-    EXPECT_THAT(Column(lists->lstvAutoWindow, 0), ElementsAre("Contains", "Contains", "Ends With"));
-    EXPECT_THAT(Column(lists->lstvAutoWindow, 2), ElementsAre("Close", "Close", "Maximize"));
-    EXPECT_THAT(Column(lists->lstvAutoWindow, 3), ElementsAre("75%", "75%", "100% (always)"));
+    EXPECT_THAT(Column(lists->lstvAutoWindow, 1), ElementsAre("Beta", "Zeta", "alpha", "\xC3\x84pfel"));
+    EXPECT_THAT(Column(lists->lstvAutoWindow, 4), ElementsAre("3", "1", "2", "4"));
+    EXPECT_THAT(Column(lists->lstvAutoWindow, 0),
+                ElementsAre("Contains", "Contains", "Ends With", "Contains"));
+    EXPECT_THAT(Column(lists->lstvAutoWindow, 2), ElementsAre("Close", "Close", "Maximize", "Close"));
+    EXPECT_THAT(Column(lists->lstvAutoWindow, 3), ElementsAre("75%", "75%", "100% (always)", "75%"));
 
     Select(lists->lstvAutoWindow, 0);
     WhenModal<TfrmInsertAutoWindow>([](TfrmInsertAutoWindow& d) {
@@ -77,8 +78,8 @@ TEST_F(AutoWindowsPageTest, RulesAreListedInByteOrderAndActedOnThroughTheirSlot)
 
     Select(lists->lstvAutoWindow, 0); // "Beta Two", still slot 3
     KeyUp(lists->lstvAutoWindow, Qt::Key_Delete);
-    EXPECT_THAT(RuleTitles(), ElementsAre("Zeta", "alpha"));
-    EXPECT_THAT(Column(lists->lstvAutoWindow, 1), ElementsAre("Zeta", "alpha"));
+    EXPECT_THAT(RuleTitles(), ElementsAre("Zeta", "alpha", "\xC3\x84pfel"));
+    EXPECT_THAT(Column(lists->lstvAutoWindow, 1), ElementsAre("Zeta", "alpha", "\xC3\x84pfel"));
 }
 
 TEST_F(AutoWindowsPageTest, RuleDialogEnablesOkByItsTitleAndStoresANewRule)
