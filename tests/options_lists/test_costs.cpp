@@ -464,3 +464,22 @@ TEST_F(CostsTest, ABandInsertedAndSavedPricesTheNextCall)
     CalculateCost("ISP One", cost, start, start + 59.5 / 86400.0);
     EXPECT_NEAR(cost.Cost_Excluding_Discount, 0.6, 1e-9);
 }
+
+TEST_F(CostsTest, EachWriterStoresInOneSaveAndAFailedSaveReachesTheCaller)
+{
+    SetBands({Band("Default", 1), Band("Default", 2)});
+    lists->SaveCostings();
+    // The sections and the count in one replacement of the file: a program that dies between
+    // two saves never leaves a count that disagrees with the sections.
+    const int before = env.folders.saves;
+    SetBands({Band("Default", 3)});
+    lists->SaveLists();
+    EXPECT_EQ(env.folders.saves - before, 6);
+    EXPECT_EQ(StoredBands(), std::vector<std::string>{"Default 3"});
+
+    SetBands({Band("Default", 4), Band("Default", 5)});
+    env.folders.failSaves = 1000;
+    EXPECT_THROW(lists->SaveCostings(), ERegistryException);
+    EXPECT_EQ(StoredBands(), std::vector<std::string>{"Default 3"});
+    env.folders.failSaves = 0;
+}
