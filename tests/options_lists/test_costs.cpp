@@ -483,3 +483,19 @@ TEST_F(CostsTest, EachWriterStoresInOneSaveAndAFailedSaveReachesTheCaller)
     EXPECT_EQ(StoredBands(), std::vector<std::string>{"Default 3"});
     env.folders.failSaves = 0;
 }
+
+TEST_F(CostsTest, CommaDecimalLocaleShowsAndStoresItsOwnSeparator)
+{
+    env.locale.set(klom::fake::FakeLocale::germany());
+    SetBands({Band("Default", 0.0395, "08:00:00", "17:59:59", 62)});
+    lists->FillLists();
+    EXPECT_THAT(Column(lists->lstvCostings, 5), ElementsAre("0,04 \xE2\x82\xAC"));
+    CostingEntry = CostingEntries[1];
+    InsertMode = false;
+    TfrmInsertCosting dialog;
+    EXPECT_EQ(dialog.txtCharge->text(), "0,0395");
+    lists->SaveCostings();
+    EXPECT_EQ(Stored("Costing1", "ChargePerMin"), "0,0395");
+    Reload();
+    EXPECT_EQ(CostingEntries[1].ChargePerMin, 0.0395);
+}
