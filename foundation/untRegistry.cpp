@@ -426,8 +426,11 @@ bool trySave(RegistryKeyModel& model, std::string& error)
 void save(RegistryKeyModel& model)
 {
     std::string error;
-    if (!trySave(model, error))
+    if (!trySave(model, error)) {
+        // The caller hears of this failure; the closes that retry it say nothing more.
+        model.saveFailureShown = true;
         throw ERegistryException("The settings file " + model.fileName + " cannot be written: " + error);
+    }
     model.saveFailureShown = false;
 }
 
