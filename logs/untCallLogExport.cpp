@@ -161,12 +161,14 @@ bool WriteExportFile(const std::string& path, const std::string& bytes, std::str
     std::error_code ec;
     fs::path target(path);
     // Replacing a link would put the export in the link's place: write the file it names.
-    if (fs::is_symlink(fs::symlink_status(target, ec)))
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
         target = fs::weakly_canonical(target, ec);
-    if (ec) {
-        error = SystemMessage(ec);
-        return false;
+        if (ec) {
+            error = SystemMessage(ec);
+            return false;
+        }
     }
+    // (A name that does not exist yet is what an export usually gets.)
     const fs::file_status status = fs::status(target, ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         error = target.string() + " is not a file.";
