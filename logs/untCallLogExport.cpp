@@ -31,14 +31,6 @@ std::vector<std::string> Cells(const typExportRow& row, std::size_t count)
     return cells;
 }
 
-bool IsAscii(std::string_view text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // The export's own mode texts: unlike the list's "ERROR", an unknown mode exports "Error".
 std::string_view ExportModeText(std::int32_t mode)
 {
@@ -54,18 +46,22 @@ std::string SystemMessage(const std::error_code& code)
 
 void AppendExportField(std::string& file, std::string_view utf8)
 {
-    // Most texts are plain ASCII; only the others need the code page's conversion.
-    std::string converted;
-    std::string_view bytes = utf8;
-    if (!IsAscii(utf8)) {
-        converted = Utf8ToCp1252(utf8);
-        bytes = converted;
-    }
     file += '"';
-    for (const char c : bytes) {
-        if (c == '"')
-            file += '"';
-        file += c;
+    // Most texts are plain ASCII without a double quote: they go in as they are.
+    bool plain = true;
+    for (const char c : utf8)
+        if (c == '"' || static_cast<unsigned char>(c) >= 0x80) {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        file += utf8;
+    } else {
+        for (const char c : Utf8ToCp1252(utf8)) {
+            if (c == '"')
+                file += '"';
+            file += c;
+        }
     }
     file += '"';
 }
@@ -102,21 +98,6 @@ std::string ProjectionsExportText(const std::vector<typExportRow>& rows)
     return file;
 }
 
-std::vector<std::string> DetailExportFields(const typCallLogInformation& record, const std::string& name)
-{
-    return {name,
-            DateToStr(record.Start),
-            TimeToStr(record.Start),
-            DateToStr(record.Finish),
-            TimeToStr(record.Finish),
-            FormatDuration(record.Finish - record.Start),
-            FloatToStr(record.Cost_Excluding_Discount),
-            FloatToStr(record.Cost_Including_Discount),
-            IntToStr(record.Data_Transferred),
-            record.Connect_Speed == 0 ? std::string("Unknown") : IntToStr(record.Connect_Speed),
-            std::string(ExportModeText(record.Mode))};
-}
-
 std::optional<std::string> DetailExportText(const std::string& logFile, const std::string& filter,
                                             const std::vector<std::string>& dialUpEntries)
 {
@@ -126,28 +107,44 @@ std::optional<std::string> DetailExportText(const std::string& logFile, const st
 
     const TCallLogStatistics names(filter, dialUpEntries, 0);
     const bool all = filter == AllConnectoids;
-    // Stored name -> the name it is exported under, or nothing when the filter hides it; a log
-    // holds few distinct names, so each is mapped once.
-    std::unordered_map<std::string, std::optional<std::string>> mapped;
+    // Stored name -> its first field as the file holds it, or nothing when the filter hides
+    // the name; a log holds few distinct names, so each is mapped once.
+    std::unordered_map<std::string, std::optional<std::string>> firstFields;
 
     std::string file;
+    // About 125 bytes a line: room for all of them at once.
+    const auto size = fs::file_size(logFile, ec);
+    if (!ec)
+        file.reserve(static_cast<std::size_t>(size / typCallLogInformation::RecordSize) * 128 + 256);
     AppendExportLine(file, DetailHeader);
-    std::vector<std::string> fields;
     ForEachCallRecord(logFile, [&](std::size_t, const typCallLogInformation& record) {
         if (record.Deleted)
             return;
-        auto it = mapped.find(record.Connectoid_Name);
-        if (it == mapped.end()) {
-            std::string name = names.MapConnectoidName(record.Connectoid_Name);
-            std::optional<std::string> shown;
-            if (all || name == filter)
-                shown = std::move(name);
-            it = mapped.emplace(record.Connectoid_Name, std::move(shown)).first;
+        auto it = firstFields.find(record.Connectoid_Name);
+        if (it == firstFields.end()) {
+            const std::string name = names.MapConnectoidName(record.Connectoid_Name);
+            std::optional<std::string> field;
+            if (all || name == filter) {
+                field.emplace();
+                AppendExportField(*field, name);
+            }
+            it = firstFields.emplace(record.Connectoid_Name, std::move(field)).first;
         }
         if (!it->second)
             return;
-        fields = DetailExportFields(record, *it->second);
-        AppendExportLine(file, fields);
+        // The stored values as the program's formats write them: dates "dd/MM/yy", times
+        // "hh:mm:ss", the length as days:hh:mm:ss, money as plain float text.
+        file += *it->second;
+        for (const std::string& text :
+             {DateToStr(record.Start), TimeToStr(record.Start), DateToStr(record.Finish), TimeToStr(record.Finish),
+              FormatDuration(record.Finish - record.Start), FloatToStr(record.Cost_Excluding_Discount),
+              FloatToStr(record.Cost_Including_Discount), IntToStr(record.Data_Transferred),
+              record.Connect_Speed == 0 ? std::string("Unknown") : IntToStr(record.Connect_Speed),
+              std::string(ExportModeText(record.Mode))}) {
+            file += ',';
+            AppendExportField(file, text);
+        }
+        file += "\r\n";
     });
     return file;
 }

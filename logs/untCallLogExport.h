@@ -31,9 +31,6 @@ std::string UsageExportText(const std::vector<typExportRow>& rows);
 // The whole file of the projections export: the header, then every row.
 std::string ProjectionsExportText(const std::vector<typExportRow>& rows);
 
-// The eleven fields of a record in the detail export; name is the record's name after the
-// "Unknown/Other" mapping.
-std::vector<std::string> DetailExportFields(const typCallLogInformation& record, const std::string& name);
 // The whole file of the detail export of logFile for filter ("All" or a connectoid name of at
 // most 20 characters) with the current dial-up entries (empty when they could not be listed);
 // nullopt when there is no call log. EInOutError when the log cannot be read.

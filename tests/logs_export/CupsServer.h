@@ -104,7 +104,7 @@ public:
     std::string waitForPdf()
     {
         std::string found;
-        QTest::qWaitFor(
+        const bool came = QTest::qWaitFor(
             [&] {
                 std::error_code ignored;
                 for (const auto& entry : std::filesystem::directory_iterator(dir_ / "out", ignored))
@@ -115,7 +115,7 @@ public:
                 return !found.empty();
             },
             30000);
-        return found;
+        return came ? found : std::string();
     }
 
     std::string log() const { return Read((dir_ / "log" / "error_log").string()); }
