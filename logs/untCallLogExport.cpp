@@ -136,9 +136,10 @@ std::optional<std::string> DetailExportText(const std::string& logFile, const st
         // "hh:mm:ss", the length as days:hh:mm:ss, money as plain float text.
         file += *it->second;
         for (const std::string& text :
-             {DateToStr(record.Start), TimeToStr(record.Start), DateToStr(record.Finish), TimeToStr(record.Finish),
-              FormatDuration(record.Finish - record.Start), FloatToStr(record.Cost_Excluding_Discount),
-              FloatToStr(record.Cost_Including_Discount), IntToStr(record.Data_Transferred),
+             {DateToStr(record.Start), TimeToStr(record.Start), DateToStr(record.Finish),
+              TimeToStr(record.Finish), FormatDuration(record.Finish - record.Start),
+              FloatToStr(record.Cost_Excluding_Discount), FloatToStr(record.Cost_Including_Discount),
+              IntToStr(record.Data_Transferred),
               record.Connect_Speed == 0 ? std::string("Unknown") : IntToStr(record.Connect_Speed),
               std::string(ExportModeText(record.Mode))}) {
             file += ',';

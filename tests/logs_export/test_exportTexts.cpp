@@ -7,6 +7,7 @@
 #include "untCodepage.h"
 
 #include "KlomTestEnv.h"
+#include "platform/qt/QtDialogs.h"
 #include "untLogFiles.h"
 #include "untText.h"
 
@@ -368,4 +369,22 @@ TEST_F(ExportTexts, ExportThroughALinkReplacesTheFileItNames)
     ASSERT_TRUE(WriteExportFile((folder / "link.txt").string(), "new", error)) << error;
     EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
     EXPECT_EQ(klom::test::KlomTestEnv::readFile(folder / "real.txt"), "new");
+}
+
+TEST(SaveChooser, AddsTheDefaultSuffixOnlyToANameWithoutOne)
+{
+    struct Case {
+        const char* chosen;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"/home/u/Desktop/klom export usage", "/home/u/Desktop/klom export usage.txt"},
+        {"/home/u/Desktop/calls.csv", "/home/u/Desktop/calls.csv"},
+        {"/home/u/my.folder/calls", "/home/u/my.folder/calls.txt"},
+        {"/home/u/calls.", "/home/u/calls."},
+        {"calls", "calls.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(klom::qt::WithDefaultSuffix(c.chosen, "txt"), c.saved) << c.chosen;
+    EXPECT_EQ(klom::qt::WithDefaultSuffix("/home/u/calls", ""), "/home/u/calls");
 }
