@@ -78,10 +78,16 @@ bool TReportPrinter::Render(QPagedPaintDevice& device, const std::vector<std::st
     {
         const QFontMetricsF metrics(font, &device);
         const double charPoints = metrics.horizontalAdvance(QLatin1Char('M')) * 72.0 / device.logicalDpiX();
-        const double paper = device.pageLayout().fullRectPoints().width();
+        QPageLayout layout = device.pageLayout();
+        layout.setUnits(QPageLayout::Point);
+        const double paper = layout.fullRectPoints().width();
         const double side =
             std::clamp((paper - static_cast<double>(widest) * charPoints) / 2.0 - 1.0, 0.0, MaxSideMargin);
-        device.setPageMargins(QMarginsF(side, TopMargin, side, TopMargin), QPageLayout::Point);
+        // A printer cannot print closer to the edge than its least margins.
+        const QMarginsF least = layout.minimumMargins();
+        device.setPageMargins(QMarginsF(std::max(side, least.left()), std::max(TopMargin, least.top()),
+                                        std::max(side, least.right()), std::max(TopMargin, least.bottom())),
+                              QPageLayout::Point);
     }
 
     QPainter painter;

@@ -7,6 +7,7 @@
 #include "untCodepage.h"
 
 #include "KlomTestEnv.h"
+#include "WithoutPermissionOverride.h"
 #include "platform/qt/QtDialogs.h"
 #include "untLogFiles.h"
 #include "untText.h"
@@ -15,10 +16,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using ::testing::ElementsAre;
@@ -257,28 +256,6 @@ TEST_F(ExportTexts, ReportLinesLoseTheirPaddingThenWrapAndFillPages)
 
 namespace {
 
-// Root ignores a folder's permissions; without CAP_DAC_OVERRIDE in its effective set it meets
-// them as any user would. Put back on destruction.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        ::syscall(SYS_capget, &header_, saved_);
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        ::syscall(SYS_capset, &header_, reduced);
-    }
-    ~WithoutPermissionOverride() { ::syscall(SYS_capset, &header_, saved_); }
-    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-};
-
 std::vector<std::string> FolderEntries(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -322,7 +299,7 @@ TEST_F(ExportTexts, ExportFileThatCannotBeWrittenLeavesNoPartialFile)
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     {
-        WithoutPermissionOverride asAUser;
+        klom::test::WithoutPermissionOverride asAUser;
         std::string error;
         EXPECT_FALSE(WriteExportFile((locked / "export.txt").string(), bytes, error));
         EXPECT_THAT(error, HasSubstr("Permission denied"));

@@ -10,6 +10,7 @@
 #include "CupsServer.h"
 #include "KlomTestEnv.h"
 #include "PdfText.h"
+#include "WithoutPermissionOverride.h"
 #include "untCodepage.h"
 #include "untLogFiles.h"
 #include "untMainLink.h"
@@ -24,9 +25,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using klom::platform::MessageKind;
 using klom::platform::PrintTarget;
@@ -266,25 +264,18 @@ TEST_F(ExportWindow, ExportIntoAReadOnlyFolderIsReportedAndLeavesNoFile)
     const fs::path locked = env.root / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    // Root ignores the folder's permissions unless it gives up CAP_DAC_OVERRIDE.
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved[2]{};
-    ::syscall(SYS_capget, &header, saved);
-    __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
-    reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-    ::syscall(SYS_capset, &header, reduced);
-
-    env.dialogs.expectSaveFile((locked / "klom export detail.txt").string());
-    env.dialogs.expectMessage(MessageKind::Error, "The export could not be written to " +
-                                                      (locked / "klom export detail.txt").string());
-    window->mnuExportDetail->trigger();
-    env.dialogs.expectMessage(MessageKind::Confirmation, "print the usage report?", true);
-    env.dialogs.expectMessage(MessageKind::Information, "No printer is installed.");
-    env.dialogs.expectPrint(PdfFile(locked / "usage.pdf"));
-    env.dialogs.expectMessage(MessageKind::Error, "The report could not be printed.");
-    window->mnuPrintUsage->trigger();
-
-    ::syscall(SYS_capset, &header, saved);
+    {
+        klom::test::WithoutPermissionOverride asAUser;
+        env.dialogs.expectSaveFile((locked / "klom export detail.txt").string());
+        env.dialogs.expectMessage(MessageKind::Error, "The export could not be written to " +
+                                                          (locked / "klom export detail.txt").string());
+        window->mnuExportDetail->trigger();
+        env.dialogs.expectMessage(MessageKind::Confirmation, "print the usage report?", true);
+        env.dialogs.expectMessage(MessageKind::Information, "No printer is installed.");
+        env.dialogs.expectPrint(PdfFile(locked / "usage.pdf"));
+        env.dialogs.expectMessage(MessageKind::Error, "The report could not be printed.");
+        window->mnuPrintUsage->trigger();
+    }
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(locked));
     const auto messages = env.dialogs.messages();
