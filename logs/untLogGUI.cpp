@@ -2,6 +2,7 @@
 
 #include "untCallLogFurtherDetails.h"
 #include "untCallLogModel.h"
+#include "untCallLogOutput.h"
 #include "untCallLogStats.h"
 
 #include "untCodepage.h"
@@ -259,8 +260,8 @@ void TfrmLogGUI::FormCreate()
     statusBar = Named(new QStatusBar(this), "statusBar");
     statusBar->setSizeGripEnabled(false);
 
-    // The pop-up menu of the detail list. The editing, printing and exporting commands are
-    // not offered yet and stay disabled.
+    // The pop-up menu of the detail list. The editing commands are not offered yet and stay
+    // disabled.
     popupDetail = Named(new QMenu(this), "popupDetail");
     auto item = [this](QMenu* menu, const char* name, const char* caption) {
         QAction* action = menu->addAction(QString::fromUtf8(caption));
@@ -294,9 +295,13 @@ void TfrmLogGUI::FormCreate()
     mnuExportUsage = item(mnuExport, "mnuExportUsage", "&Usage");
     mnuExportProjections = item(mnuExport, "mnuExportProjections", "&Projections");
     mnuExportDetail = item(mnuExport, "mnuExportDetail", "&Detail");
-    for (QAction* later :
-         {mnuInsert, mnuProperties, mnuRemove, mnuAdjuster, mnuPrintUsage, mnuPrintStatistics, mnuPrintDetail,
-          mnuExportUsage, mnuExportProjections, mnuExportDetail})
+    connect(mnuPrintUsage, &QAction::triggered, this, [this] { mnuPrintUsageClick(); });
+    connect(mnuPrintStatistics, &QAction::triggered, this, [this] { mnuPrintStatisticsClick(); });
+    connect(mnuPrintDetail, &QAction::triggered, this, [this] { mnuPrintDetailClick(); });
+    connect(mnuExportUsage, &QAction::triggered, this, [this] { mnuExportUsageClick(); });
+    connect(mnuExportProjections, &QAction::triggered, this, [this] { mnuExportStatisticsClick(); });
+    connect(mnuExportDetail, &QAction::triggered, this, [this] { mnuExportDetailClick(); });
+    for (QAction* later : {mnuInsert, mnuProperties, mnuRemove, mnuAdjuster})
         later->setEnabled(false);
 
     // The stored outer size; one larger than the screen gives the least size.
@@ -488,6 +493,38 @@ void TfrmLogGUI::mnuDetailClick()
         first = std::min(first, index.row());
     TfrmCallLogFurtherDetails details(*logModel, first, this);
     details.exec();
+}
+
+void TfrmLogGUI::mnuPrintUsageClick()
+{
+    TCallLogOutput::PrintUsage(*lstvStatistics);
+}
+
+void TfrmLogGUI::mnuPrintStatisticsClick()
+{
+    TCallLogOutput::PrintStatistics(*lstvProjections);
+}
+
+void TfrmLogGUI::mnuPrintDetailClick()
+{
+    TCallLogOutput::PrintDetail(*logModel);
+}
+
+void TfrmLogGUI::mnuExportUsageClick()
+{
+    TCallLogOutput::ExportUsage(*lstvStatistics);
+}
+
+void TfrmLogGUI::mnuExportStatisticsClick()
+{
+    TCallLogOutput::ExportProjections(*lstvProjections);
+}
+
+void TfrmLogGUI::mnuExportDetailClick()
+{
+    const std::string filter = cboConnectoid->currentText().toStdString();
+    TCallLogOutput::ExportDetail(CutToCp1252Chars(filter.empty() ? std::string(AllConnectoids) : filter,
+                                                  typCallLogInformation::NameRoom));
 }
 
 void TfrmLogGUI::lstvLogKeyUp(int key)

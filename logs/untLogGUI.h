@@ -48,6 +48,12 @@ public:
     void lstvLogColumnClick(int column);
     void lstvLogDblClick();
     void mnuDetailClick();
+    void mnuPrintUsageClick();
+    void mnuPrintStatisticsClick();
+    void mnuPrintDetailClick();
+    void mnuExportUsageClick();
+    void mnuExportStatisticsClick();
+    void mnuExportDetailClick();
 
     TCallLogModel* LogModel() const { return logModel; }
     const std::string& SortColumn() const { return DetailSortColumn; }

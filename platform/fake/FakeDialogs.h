@@ -13,7 +13,7 @@ namespace klom::fake {
 
 class FakeDialogs : public platform::IDialogs {
 public:
-    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Colour };
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Colour, Print };
 
     struct Shown {
         Kind kind;
@@ -32,6 +32,11 @@ public:
     void expectOpenFile(std::optional<std::string> answer) { script_.push_back({Kind::OpenFile, {}, "", true, std::move(answer), 0}); }
     void expectSaveFile(std::optional<std::string> answer) { script_.push_back({Kind::SaveFile, {}, "", true, std::move(answer), 0}); }
     void expectFolder(std::optional<std::string> answer) { script_.push_back({Kind::Folder, {}, "", true, std::move(answer), 0}); }
+    // Expect the print dialog; nullopt answers Cancel.
+    void expectPrint(std::optional<platform::PrintTarget> answer)
+    {
+        script_.push_back({Kind::Print, {}, "", answer.has_value(), std::nullopt, 0, std::move(answer)});
+    }
     void expectColour(std::optional<unsigned> answer)
     {
         script_.push_back({Kind::Colour, {}, "", answer.has_value(), std::nullopt, answer.value_or(0)});
@@ -63,6 +68,24 @@ public:
     {
         return textAnswer(Kind::SaveFile, "", caption);
     }
+    std::optional<std::string> saveFile(const platform::SaveFileRequest& request) override
+    {
+        saveRequests.push_back(request);
+        return textAnswer(Kind::SaveFile, "", request.caption);
+    }
+    std::optional<platform::PrintTarget> printDialog(const std::string& caption,
+                                                     const platform::PrintTarget& initial) override
+    {
+        printRequests.push_back(initial);
+        shown.push_back({Kind::Print, {}, "", caption});
+        if (!script_.empty() && script_.front().kind == Kind::Print) {
+            auto e = script_.front();
+            script_.pop_front();
+            return e.target;
+        }
+        unexpected.push_back(shown.back());
+        return std::nullopt;
+    }
     std::optional<std::string> folderName(const std::string& caption, const std::string&) override
     {
         return textAnswer(Kind::Folder, "", caption);
@@ -93,6 +116,9 @@ public:
 
     std::vector<Shown> shown;
     std::vector<Shown> unexpected;
+    // What the save choosers and print dialogs were opened on, in order.
+    std::vector<platform::SaveFileRequest> saveRequests;
+    std::vector<platform::PrintTarget> printRequests;
 
 private:
     struct Expectation {
@@ -102,6 +128,7 @@ private:
         bool answer;
         std::optional<std::string> text;
         unsigned colour;
+        std::optional<platform::PrintTarget> target{};
     };
     std::optional<std::string> textAnswer(Kind kind, const std::string& prompt, const std::string& caption)
     {

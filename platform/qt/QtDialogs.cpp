@@ -1,11 +1,20 @@
 #include "platform/qt/QtDialogs.h"
 
+#include <QAbstractPrintDialog>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <algorithm>
 
 namespace klom::qt {
 
@@ -118,6 +127,88 @@ std::optional<unsigned> QtDialogs::colour(unsigned initial)
         return std::nullopt;
     return static_cast<unsigned>(chosen.red()) | (static_cast<unsigned>(chosen.green()) << 8) |
            (static_cast<unsigned>(chosen.blue()) << 16);
+}
+
+std::string WithDefaultSuffix(const std::string& path, const std::string& suffix)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (suffix.empty() || (dot != std::string::npos && (slash == std::string::npos || dot > slash)))
+        return path;
+    return path + "." + suffix;
+}
+
+std::optional<std::string> QtDialogs::saveFile(const platform::SaveFileRequest& request)
+{
+    QFileDialog dialog(DialogParent(), Q(request.caption), Q(request.folder), Q(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(Q(request.defaultSuffix));
+    dialog.selectFile(Q(request.fileName));
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().first();
+        const std::string path = WithDefaultSuffix(chosen.toStdString(), request.defaultSuffix);
+        const QFileInfo info(Q(path));
+        if (!info.absoluteDir().exists()) {
+            QMessageBox::warning(&dialog, Q(request.caption),
+                                 QStringLiteral("The folder %1 does not exist.").arg(info.absolutePath()));
+            continue;
+        }
+        // A suffix added after the chooser asked about the name the user typed: ask about
+        // the file that will be replaced.
+        if (Q(path) != chosen && info.exists() &&
+            QMessageBox::question(
+                &dialog, Q(request.caption),
+                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName())) !=
+                QMessageBox::Yes)
+            continue;
+        return path;
+    }
+}
+
+std::optional<platform::PrintTarget> QtDialogs::printDialog(const std::string& caption,
+                                                            const platform::PrintTarget& initial)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!initial.printerName.empty())
+        printer.setPrinterName(Q(initial.printerName));
+    if (!initial.outputFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Q(initial.outputFile));
+    }
+    printer.setDocName(Q(initial.documentName));
+    printer.setCopyCount(std::max(1, initial.copies));
+    if (initial.paperWidthMm > 0 && initial.paperHeightMm > 0)
+        printer.setPageSize(
+            QPageSize(QSizeF(initial.paperWidthMm, initial.paperHeightMm), QPageSize::Millimeter));
+    printer.setPageOrientation(initial.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+
+    QPrintDialog dialog(&printer, DialogParent());
+    dialog.setWindowTitle(Q(caption));
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A report prints whole: no page range, selection or current page to choose.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+
+    platform::PrintTarget chosen;
+    chosen.documentName = initial.documentName;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        chosen.outputFile = printer.outputFileName().toStdString();
+    else
+        chosen.printerName = printer.printerName().toStdString();
+    chosen.copies = printer.copyCount();
+    const QPageLayout layout = printer.pageLayout();
+    const QSizeF paper = layout.pageSize().size(QPageSize::Millimeter);
+    chosen.paperWidthMm = paper.width();
+    chosen.paperHeightMm = paper.height();
+    chosen.landscape = layout.orientation() == QPageLayout::Landscape;
+    return chosen;
 }
 
 } // namespace klom::qt

@@ -11,6 +11,10 @@ namespace klom::qt {
 // any other carriage return is dropped.
 QString MessageDisplayText(const std::string& text);
 
+// The chosen name of a save chooser with "." + suffix added when its file name has no
+// extension (a name ending in a dot keeps it as it is, without one).
+std::string WithDefaultSuffix(const std::string& path, const std::string& suffix);
+
 class QtDialogs : public platform::IDialogs {
 public:
     bool message(platform::MessageKind kind, const std::string& text, const std::string& caption) override;
@@ -22,6 +26,9 @@ public:
                                             const std::string& initial) override;
     std::optional<std::string> folderName(const std::string& caption, const std::string& initial) override;
     std::optional<unsigned> colour(unsigned initial) override;
+    std::optional<std::string> saveFile(const platform::SaveFileRequest& request) override;
+    std::optional<platform::PrintTarget> printDialog(const std::string& caption,
+                                                     const platform::PrintTarget& initial) override;
 };
 
 } // namespace klom::qt
