@@ -299,8 +299,8 @@ void TfrmLogGUI::FormCreate()
     statusBar = Named(new QStatusBar(this), "statusBar");
     statusBar->setSizeGripEnabled(false);
 
-    // The pop-up menu of the detail list. The editing, printing and exporting commands are
-    // not offered yet and stay disabled.
+    // The pop-up menu of the detail list. The printing and exporting commands are not offered
+    // yet and stay disabled.
     popupDetail = Named(new QMenu(this), "popupDetail");
     auto item = [this](QMenu* menu, const char* name, const char* caption) {
         QAction* action = menu->addAction(QString::fromUtf8(caption));
