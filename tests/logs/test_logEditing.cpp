@@ -433,6 +433,32 @@ TEST_F(LogEditing, RemoveMarksExactlyTheSelectedRecords)
     EXPECT_EQ(Other(*window, "Total Number Of Log Entries"), "5");
 }
 
+TEST_F(LogEditing, AnInvalidRecordIsMendedThroughProperties)
+{
+    WriteLog({Call(std::numeric_limits<double>::infinity(), Now, std::numeric_limits<double>::quiet_NaN(),
+                   "ISP Two", 0, 700, 28800)});
+    auto window = Open();
+    ASSERT_EQ(window->LogModel()->rowCount(), 1);
+    Select(*window, {1});
+    // No date to show: the pickers start from now, and OK stores a call that lists again.
+    OnDialog<TfrmInsertLog>([](TfrmInsertLog& d) {
+        EXPECT_EQ(d.dtPickerStartDate->date(), QDate(2001, 6, 1));
+        d.dtPickerStartTime->setTime(QTime(11, 0, 0));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    window->mnuProperties->trigger();
+    const auto log = ReadCallLog(LogFile());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].Start, 37043.0 + 11 * Hour);
+    EXPECT_EQ(log[0].Finish, Now);
+    EXPECT_EQ(log[0].Mode, 2);
+    EXPECT_EQ(log[0].Data_Transferred, 700u);
+    EXPECT_EQ(log[0].Connect_Speed, 28800u);
+    EXPECT_EQ(log[0].Cost_Excluding_Discount, CostOf("ISP Two", log[0].Start, Now).Cost_Excluding_Discount);
+    EXPECT_EQ(window->LogModel()->Text(0, TCallLogModel::colStart), "01/06/01 11:00:00");
+    EXPECT_EQ(Other(*window, "Number Of Log Entries Edited"), "1");
+}
+
 TEST_F(LogEditing, TheInsertKeyInsertsAndAVanishedLogReachesTheErrorHandler)
 {
     WriteLog({Call(Now - 2 * Hour, Now - Hour, 1.0)});
