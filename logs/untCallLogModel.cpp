@@ -138,10 +138,12 @@ std::string TCallLogModel::Text(int row, int column) const
         case colLength:
         case colCostExc:
         case colCostInc:
-        case colCostExcNumber:
-        case colCostIncNumber:
         case colFinishDate:
             return std::string(InvalidRowText);
+        case colCostExcNumber:
+        case colCostIncNumber:
+            // Read back as numbers (sums, exports): a row counted nowhere adds nothing.
+            return "0";
         default:
             break;
         }

@@ -406,6 +406,7 @@ TEST_F(LogEditing, RemoveMarksExactlyTheSelectedRecords)
     EXPECT_EQ(window->LogModel()->Text(4, TCallLogModel::colStart), "Invalid");
     EXPECT_EQ(window->LogModel()->Text(4, TCallLogModel::colCostInc), "Invalid");
     EXPECT_EQ(window->LogModel()->Text(4, TCallLogModel::colMode), "Auto");
+    EXPECT_EQ(window->LogModel()->Text(4, TCallLogModel::colCostIncNumber), "0");
     EXPECT_EQ(Other(*window, "Number Of Calls"), "4");
 
     env.dialogs.expectMessage(klom::platform::MessageKind::Warning,
