@@ -66,7 +66,8 @@ std::int64_t PickedSeconds(const QDateEdit* date, const QTimeEdit* time)
 double PickedDateTime(const QDateEdit* date, const QTimeEdit* time)
 {
     const double days = static_cast<double>(BaseDate().daysTo(date->date()));
-    return days + static_cast<double>(time->time().msecsSinceStartOfDay() / 1000) / SecondsPerDay;
+    const int second = time->time().msecsSinceStartOfDay() / 1000; // the picker's whole seconds
+    return days + static_cast<double>(second) / SecondsPerDay;
 }
 
 double PickedOrStored(const QDateEdit* date, const QTimeEdit* time, double stored, std::int64_t shown)
