@@ -114,6 +114,18 @@ std::vector<std::string> DialUpEntries(bool includeOther)
     return names;
 }
 
+// The sort key after a click on a header: a new column sorts ascending, the same column
+// turns "Ascending" into "Descending" and anything else into "Ascending".
+void ChangeSort(const std::string& caption, std::string& column, std::string& order)
+{
+    if (caption != column) {
+        column = caption;
+        order = "Ascending";
+    } else {
+        order = order == "Ascending" ? "Descending" : "Ascending";
+    }
+}
+
 void WithWaitCursor(const std::function<void()>& work)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -669,22 +681,6 @@ void TfrmLogGUI::cmdResetClick()
         std::filesystem::remove(file, ignored);
     cmdRefreshClick();
 }
-
-namespace {
-
-// The sort key after a click on a header: a new column sorts ascending, the same column
-// turns "Ascending" into "Descending" and anything else into "Ascending".
-void ChangeSort(const std::string& caption, std::string& column, std::string& order)
-{
-    if (caption != column) {
-        column = caption;
-        order = "Ascending";
-    } else {
-        order = order == "Ascending" ? "Descending" : "Ascending";
-    }
-}
-
-} // namespace
 
 void TfrmLogGUI::lstvAutoWindowLogColumnClick(int column)
 {
