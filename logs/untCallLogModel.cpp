@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -88,6 +89,9 @@ void TCallLogModel::Order(const std::string& sortColumn, bool ascending)
     const int column = static_cast<int>(std::find(std::begin(Captions), std::end(Captions), sortColumn) -
                                         std::begin(Captions));
     auto key = [column](const typCallLogRow& row) -> double {
+        // An invalid row has no date or cost to order by: it comes before every call.
+        if (row.Invalid && column != colData && column != colMode)
+            return -std::numeric_limits<double>::infinity();
         switch (column) {
         case colStart:
             return static_cast<double>(Seconds(row.Start));
@@ -127,6 +131,23 @@ void TCallLogModel::Order(const std::string& sortColumn, bool ascending)
 std::string TCallLogModel::Text(int row, int column) const
 {
     const typCallLogRow& r = Row(row);
+    if (r.Invalid) {
+        switch (column) {
+        case colStart:
+        case colFinish:
+        case colLength:
+        case colCostExc:
+        case colCostInc:
+        case colFinishDate:
+            return std::string(InvalidRowText);
+        case colCostExcNumber:
+        case colCostIncNumber:
+            // Read back as numbers (sums, exports): a row counted nowhere adds nothing.
+            return "0";
+        default:
+            break;
+        }
+    }
     switch (column) {
     case colStart:
         return DateTimeToStrFull(r.Start);

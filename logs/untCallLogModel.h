@@ -7,7 +7,12 @@
 #include <QAbstractTableModel>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The text of the date, length and cost columns of a record that cannot be shown as a call
+// (its hidden cost numbers read "0").
+inline constexpr std::string_view InvalidRowText = "Invalid";
 
 class TCallLogModel : public QAbstractTableModel {
     Q_OBJECT

@@ -107,11 +107,10 @@ void TCallLogStatistics::Add(std::uint32_t recordNumber, const typCallLogInforma
         ++deleted_;
         return;
     }
-    if (!IsSoundCallLogRecord(record))
-        return;
     const std::uint32_t name = NameIndex(record.Connectoid_Name);
     if (name == static_cast<std::uint32_t>(-1))
         return;
+    const bool invalid = !IsSoundCallLogRecord(record);
 
     typCallLogRow row;
     row.Start = record.Start;
@@ -123,7 +122,10 @@ void TCallLogStatistics::Add(std::uint32_t recordNumber, const typCallLogInforma
     row.Connect_Speed = record.Connect_Speed;
     row.Record_Number = recordNumber;
     row.Name = name;
+    row.Invalid = invalid;
     Rows.push_back(row);
+    if (invalid)
+        return;
 
     ++shown_;
     if (record.Mode >= 0 && record.Mode < 6)

@@ -26,6 +26,9 @@ struct typCallLogRow {
     std::uint32_t Connect_Speed = 0;
     std::uint32_t Record_Number = 0; // 1-based position in the file, over all records
     std::uint32_t Name = 0;          // index into the load's connectoid names (after mapping)
+    // A record whose dates or costs no text can show (IsSoundCallLogRecord): listed, so that
+    // it can be removed, but counted in no figure.
+    bool Invalid = false;
 };
 
 // The name a record is listed under when its own is empty, "Unknown" or no dial-up entry.
@@ -38,8 +41,9 @@ std::string_view CallLogModeText(std::int32_t mode);
 // The length of a call in whole seconds (rounded, so that a length that the subtraction of two
 // date-times leaves a hair short still counts its last second).
 std::int64_t CallLogLengthSeconds(double start, double finish);
-// A record whose figures no date, length or money text can show (not finite, or outside the
-// years 100 to 9999, or money beyond any call's cost) is counted but neither listed nor summed.
+// Whether a record's figures can be shown as a call: dates finite and within the years 100 to
+// 9999, money finite and within any call's cost. Any other record is listed as an invalid row
+// (its dates and costs shown as "Invalid") and counted in no statistics.
 bool IsSoundCallLogRecord(const typCallLogInformation& record);
 
 // N, or 1 when N is 0.

@@ -1,16 +1,22 @@
 #include "untLogGUI.h"
 
+#include "untAutoWindowLogFurtherDetails.h"
 #include "untCallLogFurtherDetails.h"
 #include "untCallLogModel.h"
 #include "untCallLogOutput.h"
 #include "untCallLogStats.h"
+#include "untInsertAdjuster.h"
+#include "untInsertLog.h"
 
 #include "untCodepage.h"
+#include "untLogEdit.h"
 #include "untLogFiles.h"
 #include "untMainLink.h"
 #include "untRegistry.h"
 #include "untServices.h"
 #include "untSettings.h"
+#include "untTables.h"
+#include "untText.h"
 
 #include "platform/Services.h"
 
@@ -32,6 +38,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -106,6 +113,18 @@ std::vector<std::string> DialUpEntries(bool includeOther)
         if (!name.empty())
             names.push_back(name);
     return names;
+}
+
+// The sort key after a click on a header: a new column sorts ascending, the same column
+// turns "Ascending" into "Descending" and anything else into "Ascending".
+void ChangeSort(const std::string& caption, std::string& column, std::string& order)
+{
+    if (caption != column) {
+        column = caption;
+        order = "Ascending";
+    } else {
+        order = order == "Ascending" ? "Descending" : "Ascending";
+    }
 }
 
 void WithWaitCursor(const std::function<void()>& work)
@@ -253,6 +272,39 @@ void TfrmLogGUI::FormCreate()
     connect(btnOtherStatisticsRefresh, &QPushButton::clicked, this,
             [this] { btnOtherStatisticsRefreshClick(); });
 
+    // The auto-window page: statistics per entry above the records.
+    groupAWStatistics =
+        Named(new QGroupBox(QStringLiteral("Statistics (0 processed)"), tabAutoWindow), "groupAWStatistics");
+    listvAWStatistics = ReportList(groupAWStatistics, "listvAWStatistics", {"Entry", "Total"}, true);
+    listvAWStatistics->setColumnWidth(0, 245);
+    listvAWStatistics->setColumnWidth(1, 238);
+    connect(listvAWStatistics->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { listvAWStatisticsColumnClick(column); });
+    groupDetail = Named(new QGroupBox(QStringLiteral("Detail"), tabAutoWindow), "groupDetail");
+    lstvAutoWindowLog = ReportList(
+        groupDetail, "lstvAutoWindowLog",
+        {"Date / Time", "Entry", "Title", "Action", "HWND", "Record_Number", "ExStyle", "Style", "Instance"},
+        true);
+    lstvAutoWindowLog->setAllColumnsShowFocus(true);
+    lstvAutoWindowLog->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstvAutoWindowLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstvAutoWindowLog->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { lstvAutoWindowLogColumnClick(column); });
+    connect(lstvAutoWindowLog, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popupAW->popup(lstvAutoWindowLog->viewport()->mapToGlobal(at)); });
+    lstvAutoWindowLog->viewport()->installEventFilter(this);
+    cmdRefresh = Named(new QPushButton(QStringLiteral("&Refresh"), tabAutoWindow), "cmdRefresh");
+    cmdReset = Named(new QPushButton(QStringLiteral("Re&set"), tabAutoWindow), "cmdReset");
+    cmdRefresh->setAutoDefault(false);
+    cmdReset->setAutoDefault(false);
+    connect(cmdRefresh, &QPushButton::clicked, this, [this] { cmdRefreshClick(); });
+    connect(cmdReset, &QPushButton::clicked, this, [this] { cmdResetClick(); });
+    popupAW = Named(new QMenu(this), "popupAW");
+    mnuAWDetail = popupAW->addAction(QStringLiteral("&Detail"));
+    mnuAWDetail->setObjectName(QStringLiteral("mnuAWDetail"));
+    popupAW->setDefaultAction(mnuAWDetail);
+    connect(mnuAWDetail, &QAction::triggered, this, [this] { mnuAWDetailClick(); });
+
     cmdOK = Named(new QPushButton(QStringLiteral("&OK"), this), "cmdOK");
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });
@@ -260,8 +312,7 @@ void TfrmLogGUI::FormCreate()
     statusBar = Named(new QStatusBar(this), "statusBar");
     statusBar->setSizeGripEnabled(false);
 
-    // The pop-up menu of the detail list. The editing commands are not offered yet and stay
-    // disabled.
+    // The pop-up menu of the detail list.
     popupDetail = Named(new QMenu(this), "popupDetail");
     auto item = [this](QMenu* menu, const char* name, const char* caption) {
         QAction* action = menu->addAction(QString::fromUtf8(caption));
@@ -301,8 +352,10 @@ void TfrmLogGUI::FormCreate()
     connect(mnuExportUsage, &QAction::triggered, this, [this] { mnuExportUsageClick(); });
     connect(mnuExportProjections, &QAction::triggered, this, [this] { mnuExportStatisticsClick(); });
     connect(mnuExportDetail, &QAction::triggered, this, [this] { mnuExportDetailClick(); });
-    for (QAction* later : {mnuInsert, mnuProperties, mnuRemove, mnuAdjuster})
-        later->setEnabled(false);
+    connect(mnuInsert, &QAction::triggered, this, [this] { mnuInsertClick(); });
+    connect(mnuProperties, &QAction::triggered, this, [this] { mnuPropertiesClick(); });
+    connect(mnuRemove, &QAction::triggered, this, [this] { mnuRemoveClick(); });
+    connect(mnuAdjuster, &QAction::triggered, this, [this] { mnuAdjusterClick(); });
 
     // The stored outer size; one larger than the screen gives the least size.
     TRegIniFile registry(KLOMRegistryKey);
@@ -380,6 +433,8 @@ void TfrmLogGUI::listvSectionsSelectItem(QListWidgetItem* Item, bool Selected)
     }
     if (call)
         btnLogRefreshClick();
+    else
+        cmdRefreshClick();
 }
 
 void TfrmLogGUI::btnLogRefreshClick()
@@ -426,6 +481,250 @@ void TfrmLogGUI::cmdOKClick()
 std::string TfrmLogGUI::CallLogFile() const
 {
     return klom::platform::services().folders->programFolder() + "Logs/log.bin";
+}
+
+std::string TfrmLogGUI::AutoWindowLogFile() const
+{
+    return klom::platform::services().folders->programFolder() + "Logs/awlog.bin";
+}
+
+// ---- Editing the call log ----
+
+std::string TfrmLogGUI::FilterConnectoid() const
+{
+    std::string name =
+        CutToCp1252Chars(cboConnectoid->currentText().toStdString(), typCallLogInformation::NameRoom);
+    if (name.empty() || name == AllConnectoids)
+        name = std::string(UnknownOtherConnectoid);
+    return name;
+}
+
+std::vector<int> TfrmLogGUI::SelectedCallRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : lstvLog->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TfrmLogGUI::AppendCallLogEntry()
+{
+    WithWaitCursor([this] {
+        // Inserting creates the log, and its folder when that has gone too.
+        std::error_code ignored;
+        std::filesystem::create_directories(klom::platform::services().folders->programFolder() + "Logs",
+                                            ignored);
+        AppendCallRecord(CallLogFile(), CallLogEntry);
+    });
+    btnLogRefreshClick();
+}
+
+void TfrmLogGUI::mnuInsertClick()
+{
+    const std::string name = FilterConnectoid();
+    DialogCaption = "Insert Log Entry";
+    // A new record starts from zero: its reserved bytes and Deleted flag are zero.
+    CallLogEntry = typCallLogInformation{};
+    CallLogEntry.Connectoid_Name = name;
+    CallLogEntry.Start = CallLogEntry.Finish = klom::platform::services().clock->now();
+    {
+        TfrmInsertLog dialog(this);
+        dialog.exec();
+    }
+    if (CallLogEntry.Mode == -1)
+        return;
+    CallLogEntry.Mode = 1;
+    AppendCallLogEntry();
+}
+
+void TfrmLogGUI::mnuAdjusterClick()
+{
+    const std::string name = FilterConnectoid();
+    DialogCaption = "Insert Adjuster";
+    CallLogEntry = typCallLogInformation{};
+    CallLogEntry.Start = klom::platform::services().clock->now();
+    {
+        TfrmInsertAdjuster dialog(this);
+        dialog.exec();
+    }
+    if (CallLogEntry.Mode == -1)
+        return;
+    CallLogEntry.Mode = 3;
+    CallLogEntry.Connectoid_Name = name;
+    AppendCallLogEntry();
+}
+
+void TfrmLogGUI::mnuPropertiesClick()
+{
+    const std::vector<int> rows = SelectedCallRows();
+    if (rows.empty()) {
+        klom::platform::services().dialogs->message(
+            klom::platform::MessageKind::Warning,
+            "You must select a Log Entry from the list before the properties can be displayed.");
+        return;
+    }
+    const std::size_t index = logModel->Row(rows.front()).Record_Number - 1;
+    DialogCaption = "Properties";
+    bool read = false;
+    WithWaitCursor([&] {
+        CallLogEntry = ReadCallRecordAtIndex(CallLogFile(), index);
+        read = true;
+    });
+    if (!read)
+        return;
+    const std::int32_t oldMode = CallLogEntry.Mode;
+    if (oldMode == 3) {
+        TfrmInsertAdjuster dialog(this);
+        dialog.exec();
+    } else {
+        TfrmInsertLog dialog(this);
+        dialog.exec();
+    }
+    if (CallLogEntry.Mode == -1)
+        return;
+    CallLogEntry.Mode = oldMode == 3 ? 3 : 2;
+    // In place: the calls the main window appended meanwhile stay where they are.
+    WithWaitCursor([&] { RewriteCallRecordAt(CallLogFile(), index, CallLogEntry); });
+    btnLogRefreshClick();
+}
+
+void TfrmLogGUI::mnuRemoveClick()
+{
+    const std::vector<int> rows = SelectedCallRows();
+    if (rows.empty()) {
+        klom::platform::services().dialogs->message(
+            klom::platform::MessageKind::Warning,
+            "You must select a Log Entry from the list before it can be removed.");
+        return;
+    }
+    if (!klom::platform::services().dialogs->message(
+            klom::platform::MessageKind::Confirmation,
+            "Are you sure you want to delete the selected log entries?"))
+        return;
+    std::vector<std::size_t> indexes;
+    indexes.reserve(rows.size());
+    for (int row : rows)
+        indexes.push_back(logModel->Row(row).Record_Number - 1);
+    WithWaitCursor([&] { MarkCallRecordsDeleted(CallLogFile(), indexes); });
+    btnLogRefreshClick();
+}
+
+// ---- The auto-window page ----
+
+void TfrmLogGUI::cmdRefreshClick()
+{
+    awRows.clear();
+    lstvAutoWindowLog->clear();
+    listvAWStatistics->clear();
+    if (isVisible())
+        repaint();
+    WithWaitCursor([this] {
+        // Read afresh on every refresh: the auto-window processor appends while the window is open.
+        const std::vector<typAutoWindowLogInformation> records = ReadAutoWindowLog(AutoWindowLogFile());
+        awRows = AutoWindowLogRows(records);
+        SortAutoWindowLogRows(awRows, DetailSortColumn, DetailSortOrder);
+        FillAutoWindowLog();
+        FillAWStatistics(static_cast<std::int64_t>(records.size()), records);
+    });
+}
+
+void TfrmLogGUI::FillAutoWindowLog()
+{
+    lstvAutoWindowLog->setUpdatesEnabled(false);
+    lstvAutoWindowLog->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(awRows.size()));
+    for (const auto& row : awRows) {
+        // Plain texts: a window's title is shown as it was read, never interpreted.
+        items << new QTreeWidgetItem(
+            QStringList{QString::fromStdString(row.DateTime), QString::fromStdString(row.Entry),
+                        QString::fromStdString(row.Title), QString::fromStdString(row.Action),
+                        QString::fromStdString(row.HWND), QString::fromStdString(row.Record_Number),
+                        QString::fromStdString(row.ExStyle), QString::fromStdString(row.Style),
+                        QString::fromStdString(row.Instance)});
+    }
+    lstvAutoWindowLog->addTopLevelItems(items);
+    lstvAutoWindowLog->setUpdatesEnabled(true);
+}
+
+void TfrmLogGUI::FillAWStatistics(std::int64_t n, const std::vector<typAutoWindowLogInformation>& records)
+{
+    listvAWStatistics->clear();
+    groupAWStatistics->setTitle(QStringLiteral("Statistics (") + QString::number(n) +
+                                QStringLiteral(" processed)"));
+    TAutoWindowLogStatistics statistics;
+    statistics.Load(records);
+    statistics.Sort(AWStatisticsSortColumn, AWStatisticsSortOrder);
+    QList<QTreeWidgetItem*> items;
+    for (const auto& entry : statistics.Entries())
+        items << new QTreeWidgetItem(
+            QStringList{QString::fromStdString(entry.Text), QString::number(entry.Total)});
+    listvAWStatistics->addTopLevelItems(items);
+}
+
+void TfrmLogGUI::LoadAutoWindowStatistics(std::int64_t n)
+{
+    WithWaitCursor([this, n] { FillAWStatistics(n, ReadAutoWindowLog(AutoWindowLogFile())); });
+}
+
+void TfrmLogGUI::cmdResetClick()
+{
+    if (!klom::platform::services().dialogs->message(klom::platform::MessageKind::Confirmation,
+                                                     "Are you sure you want to reset the auto window log?"))
+        return;
+    std::error_code ignored;
+    const std::string file = AutoWindowLogFile();
+    // The log file only: a folder of that name is not the log.
+    if (!std::filesystem::is_directory(file, ignored))
+        std::filesystem::remove(file, ignored);
+    cmdRefreshClick();
+}
+
+void TfrmLogGUI::lstvAutoWindowLogColumnClick(int column)
+{
+    ChangeSort(lstvAutoWindowLog->headerItem()->text(column).toStdString(), DetailSortColumn,
+               DetailSortOrder);
+    // The selected record stays selected where the sorting moves it.
+    std::string selected;
+    if (QTreeWidgetItem* item = lstvAutoWindowLog->currentItem(); item && item->isSelected())
+        selected = item->text(5).toStdString();
+    SortAutoWindowLogRows(awRows, DetailSortColumn, DetailSortOrder);
+    FillAutoWindowLog();
+    if (!selected.empty())
+        for (int i = 0; i < lstvAutoWindowLog->topLevelItemCount(); ++i)
+            if (lstvAutoWindowLog->topLevelItem(i)->text(5).toStdString() == selected) {
+                lstvAutoWindowLog->setCurrentItem(lstvAutoWindowLog->topLevelItem(i));
+                break;
+            }
+}
+
+void TfrmLogGUI::listvAWStatisticsColumnClick(int column)
+{
+    ChangeSort(listvAWStatistics->headerItem()->text(column).toStdString(), AWStatisticsSortColumn,
+               AWStatisticsSortOrder);
+    LoadAutoWindowStatistics(lstvAutoWindowLog->topLevelItemCount());
+}
+
+void TfrmLogGUI::mnuAWDetailClick()
+{
+    const QList<QTreeWidgetItem*> selected = lstvAutoWindowLog->selectedItems();
+    if (selected.isEmpty()) {
+        klom::platform::services().dialogs->message(klom::platform::MessageKind::Warning,
+                                                    "You must select an Auto Window Log Entry from the list "
+                                                    "before further details can be displayed.");
+        return;
+    }
+    const int row = lstvAutoWindowLog->indexOfTopLevelItem(selected.first());
+    if (row < 0 || static_cast<std::size_t>(row) >= awRows.size())
+        return;
+    TfrmAutoWindowLogFurtherDetails details(awRows[static_cast<std::size_t>(row)], this);
+    details.exec();
+}
+
+void TfrmLogGUI::lstvAutoWindowLogDblClick()
+{
+    mnuAWDetailClick();
 }
 
 void TfrmLogGUI::LoadCallLog(const std::string& Filter, QTableView* detail, QTreeWidget* statistics,
@@ -547,6 +846,10 @@ bool TfrmLogGUI::eventFilter(QObject* watched, QEvent* event)
         QDialog::eventFilter(watched, event);
         lstvLogDblClick();
         return true;
+    } else if (lstvAutoWindowLog && watched == lstvAutoWindowLog->viewport() &&
+               event->type() == QEvent::MouseButtonDblClick) {
+        lstvAutoWindowLogDblClick();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -612,4 +915,13 @@ void TfrmLogGUI::FormResize()
     SetColumnWidths(lstvProjections, 4, {20, 20, 20, 20, 20});
     SetColumnWidths(lstvLog, 20, {21, 17, 13, 13, 13, 13, 10, 0, 0, 0, 0, 0, 0, 0});
     SetColumnWidths(lstvOtherStatistics, 20, {50, 50});
+
+    groupAWStatistics->setGeometry(4, 2, groupWidth, 134);
+    listvAWStatistics->setGeometry(8, 17, listWidth, 110);
+    groupDetail->setGeometry(4, 138, groupWidth, pageHeight - 200);
+    lstvAutoWindowLog->setGeometry(8, 17, listWidth, groupDetail->height() - 23);
+    cmdRefresh->setGeometry(4, pageHeight - 57, 75, 25);
+    cmdReset->setGeometry(84, pageHeight - 57, 75, 25);
+    SetColumnWidths(listvAWStatistics, 20, {50, 50});
+    SetColumnWidths(lstvAutoWindowLog, 20, {22, 15, 48, 15, 0, 0, 0, 0, 0});
 }

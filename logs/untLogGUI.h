@@ -9,6 +9,9 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
+
+#include "untAutoWindowLog.h"
 
 class QAction;
 class QComboBox;
@@ -54,6 +57,26 @@ public:
     void mnuExportUsageClick();
     void mnuExportStatisticsClick();
     void mnuExportDetailClick();
+    // Editing of the call log: each writes "Logs/log.bin" after its dialog has closed and
+    // reloads the lists.
+    void mnuInsertClick();
+    void mnuPropertiesClick();
+    void mnuRemoveClick();
+    void mnuAdjusterClick();
+
+    // The auto-window page.
+    void cmdRefreshClick();
+    void cmdResetClick();
+    void lstvAutoWindowLogColumnClick(int column);
+    void listvAWStatisticsColumnClick(int column);
+    void mnuAWDetailClick();
+    void lstvAutoWindowLogDblClick();
+    // Rebuilds the statistics from the file; n goes into the group's caption.
+    void LoadAutoWindowStatistics(std::int64_t n);
+    // The detail rows of the auto-window page in list order.
+    const std::vector<typAutoWindowLogRow>& AutoWindowRows() const { return awRows; }
+    const std::string& AWSortColumn() const { return AWStatisticsSortColumn; }
+    const std::string& AWSortOrder() const { return AWStatisticsSortOrder; }
 
     TCallLogModel* LogModel() const { return logModel; }
     const std::string& SortColumn() const { return DetailSortColumn; }
@@ -93,6 +116,14 @@ public:
     QAction* mnuExportUsage = nullptr;
     QAction* mnuExportProjections = nullptr;
     QAction* mnuExportDetail = nullptr;
+    QGroupBox* groupAWStatistics = nullptr;
+    QTreeWidget* listvAWStatistics = nullptr;
+    QGroupBox* groupDetail = nullptr;
+    QTreeWidget* lstvAutoWindowLog = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdReset = nullptr;
+    QMenu* popupAW = nullptr;
+    QAction* mnuAWDetail = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,6 +140,15 @@ private:
     // The call page's caption and lists for a filter ("All" or a connectoid name).
     void ShowCallLog(const std::string& filter);
     std::string CallLogFile() const;
+    std::string AutoWindowLogFile() const;
+    // The call filter's connectoid for a new record: "Unknown/Other" for "All".
+    std::string FilterConnectoid() const;
+    // Appends CallLogEntry to the call log and reloads the lists.
+    void AppendCallLogEntry();
+    // The list positions of the selected call rows, topmost first.
+    std::vector<int> SelectedCallRows() const;
+    void FillAutoWindowLog();
+    void FillAWStatistics(std::int64_t n, const std::vector<typAutoWindowLogInformation>& records);
 
     // Sort key of the detail list of the visible section: a column caption and "Ascending" or
     // "Descending".
@@ -118,6 +158,7 @@ private:
     std::string AWStatisticsSortOrder;
 
     TCallLogModel* logModel = nullptr;
+    std::vector<typAutoWindowLogRow> awRows; // the auto-window detail rows, in list order
     bool shownOnce = false;
     bool closed = false;
 };

@@ -181,15 +181,21 @@ TEST_F(CallLogStats, DayCountIsAtLeastOne)
     EXPECT_EQ(load.Other("Projected Number Of Calls Per Week"), "7");
 }
 
-TEST_F(CallLogStats, UnshowableRecordsAreCountedOnly)
+TEST_F(CallLogStats, UnshowableRecordsAreListedAsInvalidAndCountedNowhere)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     Load load({Call(Now - Hour, Now, nan, 1.0), Call(inf, Now), Call(Now - Hour, 3.0e6),
                Call(Now - Hour, Now, 1e300, 1e300), Call(Now - Hour, Now, 1.0, 0.5)});
-    ASSERT_EQ(load.stats.Rows.size(), 1u);
-    EXPECT_EQ(load.stats.Rows[0].Record_Number, 5u);
+    // Listed, so that the user can see and remove them, but in no figure.
+    ASSERT_EQ(load.stats.Rows.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(load.stats.Rows[i].Record_Number, i + 1);
+        EXPECT_EQ(load.stats.Rows[i].Invalid, i != 4) << i;
+    }
     EXPECT_EQ(load.Other("Number Of Calls"), "1");
+    EXPECT_EQ(load.Other("Number Of Automatic Log Entries"), "1");
+    EXPECT_EQ(load.Other("Call Span"), "01/06/01 11:00:00 -> 01/06/01 12:00:00");
     EXPECT_EQ(load.Other("Total Number Of Log Entries"), "5");
     EXPECT_EQ(load.stats.Statistics.at(0).at(2), "£1.00");
 }
