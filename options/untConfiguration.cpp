@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <type_traits>
 
 TfrmConfiguration* frmConfiguration = nullptr;
 
@@ -86,6 +87,16 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption)
     return button;
 }
 
+// The close spacing of the window's small font: a group's rows two pixels apart.
+template <typename L> L* Tight(L* layout)
+{
+    layout->setContentsMargins(6, 2, 6, 4);
+    layout->setSpacing(2);
+    if constexpr (std::is_same_v<L, QGridLayout>)
+        layout->setHorizontalSpacing(6);
+    return layout;
+}
+
 // A stored item index outside the list's items shows, and so writes back, the value's
 // default: a list never stands at no item.
 void SetIndex(QComboBox* combo, int value, int def)
@@ -101,7 +112,7 @@ void SetIndex(TRadioGroup* radio, int value, int def)
 void CentreInPage(QWidget* page, QLayout* block)
 {
     auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setContentsMargins(2, 2, 2, 2);
     grid->setRowStretch(0, 1);
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(0, 1);
@@ -123,7 +134,7 @@ QVBoxLayout* Column(std::initializer_list<QWidget*> widgets)
 // Rows of label and field in a group.
 QGridLayout* Rows(QGroupBox* group, std::initializer_list<std::pair<QWidget*, QWidget*>> rows)
 {
-    auto* grid = new QGridLayout(group);
+    auto* grid = Tight(new QGridLayout(group));
     int row = 0;
     for (const auto& [label, field] : rows) {
         if (label)
@@ -172,7 +183,8 @@ TRadioGroup::TRadioGroup(const char* name, const QString& caption, const std::ve
     setObjectName(QString::fromLatin1(name));
     buttonGroup = new QButtonGroup(this);
     auto* column = new QVBoxLayout(this);
-    column->setSpacing(1);
+    column->setContentsMargins(6, 2, 6, 4);
+    column->setSpacing(0);
     int id = 0;
     for (const char* item : items) {
         auto* button = new QRadioButton(QString::fromUtf8(item), this);
@@ -412,7 +424,7 @@ void TfrmConfiguration::BuildDisplayPage()
         Check(groupDisplayMiscellaneous, "chkFlashMaximum", "Flash Icon During Maximum Charge Period");
     chkHideTrayIcon =
         Check(groupDisplayMiscellaneous, "chkHideTrayIcon", "Hide Tray Icon Whilst Not Connected");
-    auto* misc = new QVBoxLayout(groupDisplayMiscellaneous);
+    auto* misc = Tight(new QVBoxLayout(groupDisplayMiscellaneous));
     for (QWidget* w : {chkIndicateMinimumCharge, chkIndicateMaximumCharge, chkShowCostIncludingDiscount,
                        chkFlashMinimum, chkFlashMaximum, chkHideTrayIcon})
         misc->addWidget(w);
@@ -430,7 +442,7 @@ void TfrmConfiguration::BuildDisplayPage()
     chkShowCostPerMinute = Check(groupShow, "chkShowCostPerMinute", "Cost/Minute");
     chkShowDTR = Check(groupShow, "chkShowDTR", "D.T.R.");
     chkShowDataTransferred = Check(groupShow, "chkShowDataTransferred", "Data Transferred");
-    auto* show = new QVBoxLayout(groupShow);
+    auto* show = Tight(new QVBoxLayout(groupShow));
     for (QWidget* w : {chkShowTime, chkShowCost, chkShowCostPerMinute, chkShowDTR, chkShowDataTransferred})
         show->addWidget(w);
     // The focus leaving the group is its exit, wherever it goes inside this window.
@@ -466,7 +478,7 @@ void TfrmConfiguration::BuildGeneralPage()
     btnAdd = Button(groupStartup, "btnAdd", "&Add Shortcut");
     btnRemoveStartup = Button(groupStartup, "btnRemoveStartup", "&Remove Shortcut");
     lblStartupState = Named(new QLabel(groupStartup), "lblStartupState");
-    auto* startup = new QGridLayout(groupStartup);
+    auto* startup = Tight(new QGridLayout(groupStartup));
     startup->addWidget(btnAdd, 0, 0);
     startup->addWidget(btnRemoveStartup, 0, 1);
     startup->addWidget(lblStartupState, 1, 0, 1, 2);
@@ -497,7 +509,7 @@ void TfrmConfiguration::BuildGeneralPage()
     cboApplicationsDelay = Combo(groupMiscellaneous, "cboApplicationsDelay", delayItems);
     lblApplicationsDelay = Label(groupMiscellaneous, "lblApplicationsDelay",
                                  "Application Execution Delay (secs)", cboApplicationsDelay);
-    auto* misc = new QGridLayout(groupMiscellaneous);
+    auto* misc = Tight(new QGridLayout(groupMiscellaneous));
     int row = 0;
     for (QWidget* w :
          {chkAlternativeDetector, chkAdjustAfterResolutionChange, chkAdjustIntelligenceAfterResolutionChange,
@@ -553,13 +565,15 @@ void TfrmConfiguration::BuildDisconnectPage()
     dtAtDate = Named(new QDateEdit(groupHangup1), "dtAtDate");
     dtAtDate->setCalendarPopup(true);
     // A stored date keeps a two-digit year, read back within 50 years of today.
-    const QDate today = QDate::currentDate();
+    int year = 0, month = 0, day = 0;
+    DecodeDate(services().clock->now(), year, month, day);
+    const QDate today(year, month, day);
     dtAtDate->setDateRange(today.addYears(-49), today.addYears(49));
     dtAtDate->setDisplayFormat(QStringLiteral("dd/MM/yy"));
     dtAtTime = Named(new QTimeEdit(groupHangup1), "dtAtTime");
     dtAtTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     lblAt = Label(groupHangup1, "lblAt", "At", dtAtDate);
-    auto* at = new QHBoxLayout(groupHangup1);
+    auto* at = Tight(new QHBoxLayout(groupHangup1));
     at->addWidget(lblAt);
     at->addWidget(dtAtDate);
     at->addWidget(dtAtTime);
@@ -644,7 +658,7 @@ void TfrmConfiguration::BuildColoursPage()
         {imgLights, "imgLights", btnColorLights, "btnColorLights", "Lights",
          &TfrmConfiguration::btnColorLightsClick},
     };
-    auto* colours = new QGridLayout(groupColor);
+    auto* colours = Tight(new QGridLayout(groupColor));
     colours->setHorizontalSpacing(4);
     int index = 0;
     for (const auto& r : rows) {
@@ -678,7 +692,7 @@ void TfrmConfiguration::BuildColoursPage()
         {cboPlacesDTR, "cboPlacesDTR", "D.T.R."},
         {cboPlacesDataTransferred, "cboPlacesDataTransferred", "Data Transferred"},
     };
-    auto* grid = new QGridLayout(groupDecimalPlaces);
+    auto* grid = Tight(new QGridLayout(groupDecimalPlaces));
     index = 0;
     for (const auto& p : places) {
         p.combo = Combo(groupDecimalPlaces, p.name, DecimalPlaceItems);
@@ -745,7 +759,7 @@ void TfrmConfiguration::BuildSensitivityPage()
         t.label = Named(new QLabel(t.group), t.labelName);
         t.label->setMinimumWidth(labelWidth);
         t.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* row = new QHBoxLayout(t.group);
+        auto* row = Tight(new QHBoxLayout(t.group));
         row->addWidget(t.track, 1);
         row->addWidget(t.label);
         connect(t.track, &QSlider::valueChanged, this, t.handler);
