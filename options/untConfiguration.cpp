@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -636,7 +637,7 @@ void TfrmConfiguration::BuildColoursPage()
     struct Row {
         QLabel*& img;
         const char* imgName;
-        QPushButton*& button;
+        QToolButton*& button;
         const char* buttonName;
         const char* caption;
         void (TfrmConfiguration::*handler)();
@@ -664,8 +665,9 @@ void TfrmConfiguration::BuildColoursPage()
     for (const auto& r : rows) {
         r.img = Named(new QLabel(groupColor), r.imgName);
         r.img->setFixedSize(53, 21);
-        r.button = Button(groupColor, r.buttonName, "...");
-        r.button->setFixedWidth(r.button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+        // A small button beside its swatch, as wide as its caption needs.
+        r.button = Named(new QToolButton(groupColor), r.buttonName);
+        r.button->setText(QStringLiteral("..."));
         auto* caption = new QLabel(QString::fromUtf8(r.caption), groupColor);
         caption->setObjectName(QString::fromLatin1("lbl") + QString::fromLatin1(r.imgName + 3));
         const int row = index / 3;
@@ -673,7 +675,7 @@ void TfrmConfiguration::BuildColoursPage()
         colours->addWidget(caption, row, column);
         colours->addWidget(r.img, row, column + 1);
         colours->addWidget(r.button, row, column + 2);
-        connect(r.button, &QPushButton::clicked, this, r.handler);
+        connect(r.button, &QToolButton::clicked, this, r.handler);
         ++index;
     }
 

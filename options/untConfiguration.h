@@ -28,6 +28,7 @@ class QSlider;
 class QStatusBar;
 class QTabWidget;
 class QTimeEdit;
+class QToolButton;
 class TConfigurationLists;
 
 // A titled group of radio buttons whose item index (first item 0, none -1) is the setting.
@@ -217,15 +218,15 @@ public:
     QLabel* imgDTR = nullptr;
     QLabel* imgTransferred = nullptr;
     QLabel* imgLights = nullptr;
-    QPushButton* btnColorIdle = nullptr;
-    QPushButton* btnColorMinimum = nullptr;
-    QPushButton* btnColorMaximum = nullptr;
-    QPushButton* btnColorTime = nullptr;
-    QPushButton* btnColorCosts = nullptr;
-    QPushButton* btnColourCostPerMin = nullptr;
-    QPushButton* btnColourDTR = nullptr;
-    QPushButton* btnColourTransferred = nullptr;
-    QPushButton* btnColorLights = nullptr;
+    QToolButton* btnColorIdle = nullptr;
+    QToolButton* btnColorMinimum = nullptr;
+    QToolButton* btnColorMaximum = nullptr;
+    QToolButton* btnColorTime = nullptr;
+    QToolButton* btnColorCosts = nullptr;
+    QToolButton* btnColourCostPerMin = nullptr;
+    QToolButton* btnColourDTR = nullptr;
+    QToolButton* btnColourTransferred = nullptr;
+    QToolButton* btnColorLights = nullptr;
 
     // Sensitivity.
     QGroupBox* groupCallChecker = nullptr;

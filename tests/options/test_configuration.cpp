@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QToolButton>
 
 #include <functional>
 #include <gmock/gmock.h>
@@ -564,9 +565,9 @@ TEST_F(OptionsTest, ColoursChangeMemoryAtOnceAndReachTheFileOnlyOnOk)
 
     // Every button edits its own colour; OK stores the decimal texts.
     TfrmConfiguration& o = open();
-    QPushButton* buttons[] = {o.btnColorIdle, o.btnColorMinimum,      o.btnColorMaximum,
-                              o.btnColorTime, o.btnColorCosts,        o.btnColourCostPerMin,
-                              o.btnColourDTR, o.btnColourTransferred, o.btnColorLights};
+    QAbstractButton* buttons[] = {o.btnColorIdle, o.btnColorMinimum,      o.btnColorMaximum,
+                                  o.btnColorTime, o.btnColorCosts,        o.btnColourCostPerMin,
+                                  o.btnColourDTR, o.btnColourTransferred, o.btnColorLights};
     const char* names[] = {"Color_LED_Idle", "Color_LED_Minimum",     "Color_LED_Maximum",
                            "Color_LED_Time", "Color_LED_Costs",       "Color_LED_Cost_Per_Minute",
                            "Color_LED_DTR",  "Color_LED_Transferred", "Color_LED_Lights"};
