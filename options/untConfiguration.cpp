@@ -306,8 +306,8 @@ void TfrmConfiguration::BuildFrame()
     listvSections->setFlow(QListView::TopToBottom);
     listvSections->setWrapping(false);
     listvSections->setWordWrap(true);
-    listvSections->setGridSize(QSize(76, 62));
-    listvSections->setFixedWidth(84);
+    listvSections->setGridSize(QSize(84, 62));
+    listvSections->setFixedWidth(88);
     listvSections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listvSections->setSelectionMode(QAbstractItemView::SingleSelection);
     listvSections->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -374,8 +374,8 @@ void TfrmConfiguration::BuildFrame()
     statusBar->setSizeGripEnabled(false);
 
     auto* frame = new QGridLayout(this);
-    frame->setContentsMargins(4, 4, 4, 0);
-    frame->setHorizontalSpacing(4);
+    frame->setContentsMargins(2, 4, 2, 0);
+    frame->setHorizontalSpacing(2);
     frame->addWidget(listvSections, 0, 0);
     frame->addWidget(pageConfiguration, 0, 1);
     auto* buttons = new QHBoxLayout;
