@@ -222,6 +222,10 @@ TfrmConfiguration::TfrmConfiguration(QWidget* parent) : QDialog(parent)
 
 TfrmConfiguration::~TfrmConfiguration()
 {
+    // The children go after this body has run; their focus moves must not reach the handlers.
+    disconnect(focusWatch);
+    for (QLineEdit* edit : {txtDisconnect, txtDisconnectExceedCost, txtConnectSpeed, txtIdleDisconnect})
+        edit->removeEventFilter(this);
     // Freed while still open: the main window gets its items back.
     if (shownOnce && !closed) {
         closed = true;
@@ -447,7 +451,7 @@ void TfrmConfiguration::BuildDisplayPage()
     for (QWidget* w : {chkShowTime, chkShowCost, chkShowCostPerMinute, chkShowDTR, chkShowDataTransferred})
         show->addWidget(w);
     // The focus leaving the group is its exit, wherever it goes inside this window.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && now && groupShow->isAncestorOf(old) && !groupShow->isAncestorOf(now) && isAncestorOf(now))
             groupShowExit();
     });

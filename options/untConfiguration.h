@@ -291,6 +291,7 @@ private:
     bool shownOnce = false;
     bool closed = false;
     TConfigurationLists* lists = nullptr;
+    QMetaObject::Connection focusWatch;
 };
 
 // The options window while it is open, else null.
