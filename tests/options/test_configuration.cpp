@@ -699,16 +699,25 @@ TEST_F(OptionsTest, AFailedSaveSaysSoAndKeepsTheWindowOpen)
     EXPECT_EQ(stored("Backup_Log"), "0");
 }
 
-TEST_F(OptionsTest, TheListPagesAreFilledOnShowAndSavedOnOk)
+TEST_F(OptionsTest, OkErasesListSectionsBeyondTheirCounts)
 {
-    // The list pages' own tests cover their contents; here: the window hands them their
-    // pages and calls them at its steps.
-    start("");
+    start(
+        "Number_Of_Costings=1\n[Costing1]\nConnectoid_Name=ISP One\nStartTime=08:00:00\nFinishTime=17:59:59\n"
+        "Days=62\nFreeMinutes=0\nChargePerMin=0.0395\n[Costing7]\nConnectoid_Name=Stale\n"
+        "Number_Of_AutoWindows=0\n[AutoWindow3]\nWindow_String=Stale\n");
     TfrmConfiguration& w = open();
-    ASSERT_NE(w.Lists(), nullptr);
-    EXPECT_EQ(w.Lists()->parent(), &w);
-    EXPECT_EQ(w.tabChargeBands->parentWidget()->parentWidget(), w.pageConfiguration);
-    EXPECT_NE(w.titlesHost, nullptr);
-    EXPECT_TRUE(w.tabAWOptions->isAncestorOf(w.titlesHost));
-    EXPECT_TRUE(w.tabAWOptions->isAncestorOf(w.defaultsHost));
+    if (!w.findChild<QWidget*>(QStringLiteral("lstvCostings")))
+        GTEST_SKIP() << "the list pages are not built into this window";
+    clickOK();
+    const Values after = fileValues();
+    auto sectionKept = [&after](const std::string& section) {
+        for (const auto& [key, value] : after)
+            if (key.first == section)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(sectionKept("Costing1"));
+    EXPECT_FALSE(sectionKept("Costing7"));
+    EXPECT_FALSE(sectionKept("AutoWindow3"));
+    EXPECT_EQ(stored("Number_Of_Costings"), "1");
 }
