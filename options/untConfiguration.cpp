@@ -83,8 +83,9 @@ QGroupBox* Group(QWidget* parent, const char* name, const char* caption, int hel
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 {
+    // Enter on a focused button presses that button (Cancel never saves); elsewhere it is OK.
     auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
-    button->setAutoDefault(false);
+    button->setAutoDefault(true);
     return button;
 }
 

@@ -304,10 +304,8 @@ TEST_F(OptionsTest, ClosingPaths)
         bool sizeWritten;
     };
     const Case cases[] = {
-        {"OK", true, true},
-        {"Cancel", false, false},
-        {"Escape", false, false},
-        {"close box", false, true},
+        {"OK", true, true},       {"Cancel", false, false},   {"Enter on Cancel", false, false},
+        {"Escape", false, false}, {"close box", false, true},
     };
     for (const auto& c : cases) {
         start("Intelligent_Display=2\nOptions_Window_Width=650\nOptions_Window_Height=460\n");
@@ -321,7 +319,10 @@ TEST_F(OptionsTest, ClosingPaths)
             clickOK();
         else if (way == "Cancel")
             QTest::mouseClick(w.btnCancel, Qt::LeftButton);
-        else if (way == "Escape")
+        else if (way == "Enter on Cancel") {
+            w.btnCancel->setFocus();
+            QTest::keyClick(w.btnCancel, Qt::Key_Return);
+        } else if (way == "Escape")
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
         else
             w.close();
