@@ -3,6 +3,7 @@
 #include "untHelp.h"
 #include "untLCDLabel.h"
 #include "untLogFiles.h"
+#include "untConfiguration.h"
 #include "untLogGUI.h"
 #include "untProgram.h"
 #include "untRegistry.h"
@@ -457,9 +458,9 @@ void TfrmDigital::mnuOptionsClick()
 {
     if (!mnuOptions->isEnabled())
         return;
-    // The options window comes with a later version; the reload and apply that follow it
-    // are ReloadAfterOptions.
-    Message(MessageKind::Information, "The options window is not available in this version of KLOM.");
+    // After OK and after Cancel alike: memory returns to what the settings file holds.
+    TfrmConfiguration::Execute(nullptr);
+    ReloadAfterOptions();
 }
 
 void TfrmDigital::mnuToolsClick()

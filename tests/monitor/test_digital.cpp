@@ -1,6 +1,7 @@
 // The main window: its creation over fixture settings and data folders, the tray menu with
 // its default item, enabling rules, Exit, and the settings applied after the options window.
 #include "KlomTestEnv.h"
+#include "untConfiguration.h"
 #include "untDigital.h"
 #include "untLCDLabel.h"
 #include "untRegistry.h"
@@ -10,10 +11,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -369,12 +372,46 @@ TEST_F(Digital, MenuCaptionsInOrder)
         "Up|-|E&xit");
 }
 
-TEST_F(Digital, WindowsNotYetAvailableSaySo)
+TEST_F(Digital, OptionsOpenModallyThenTheSettingsAreReloadedAndApplied)
+{
+    writeSettings(std::string(kCurrentVersion) + "Intelligent_Display=1\n");
+    TfrmDigital& w = start();
+    bool itemsOff = false, autoHideOff = false, opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* options = qobject_cast<TfrmConfiguration*>(QApplication::activeModalWidget());
+        opened = options != nullptr;
+        itemsOff = !w.mnuAbout->isEnabled() && !w.mnuOptions->isEnabled() && !w.mnuLog->isEnabled() &&
+                   !w.mnuTools->isEnabled();
+        autoHideOff = !w.timerAutoHide->enabled();
+        if (!options)
+            return;
+        options->cboNumberOfCharacters->setCurrentIndex(6);
+        options->btnOK->click();
+    });
+    w.mnuOptionsClick();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(itemsOff);
+    EXPECT_TRUE(autoHideOff);
+    EXPECT_EQ(stored("Number_Of_Characters"), "6");
+    EXPECT_EQ(w.lcdDigital->noOfChars(), 12) << "the LCD window takes the new width at once";
+    EXPECT_TRUE(w.mnuOptions->isEnabled());
+    EXPECT_TRUE(w.timerAutoHide->enabled());
+
+    // The default Default_Menu: a double click opens the options too.
+    QTimer::singleShot(0, [&] {
+        if (auto* options = qobject_cast<TfrmConfiguration*>(QApplication::activeModalWidget()))
+            options->btnCancel->click();
+        else
+            opened = false;
+    });
+    w.trayGeneralDblClick();
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(Digital, ToolsWindowNotYetAvailableSaysSo)
 {
     writeSettings(kCurrentVersion);
     TfrmDigital& w = start();
-    env.dialogs.expectMessage(MessageKind::Information, "options window is not available");
-    w.mnuOptionsClick();
     env.dialogs.expectMessage(MessageKind::Information, "tools window is not available");
     w.mnuToolsClick();
 }
