@@ -12,6 +12,7 @@
 #include "untSplash.h"
 #include "untTables.h"
 #include "untText.h"
+#include "untTools.h"
 #include "untTrayIcon.h"
 
 #include "platform/Services.h"
@@ -466,7 +467,10 @@ void TfrmDigital::mnuToolsClick()
 {
     if (!mnuTools->isEnabled())
         return;
-    Message(MessageKind::Information, "The tools window is not available in this version of KLOM.");
+    // The tools window's Cancel copies the backup back; the reload follows however it closed.
+    SettingsBackup = Settings;
+    TfrmTools::Execute(nullptr);
+    ReloadAfterTools();
 }
 
 void TfrmDigital::mnuLogClick()

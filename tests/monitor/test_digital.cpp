@@ -375,8 +375,6 @@ TEST_F(Digital, WindowsNotYetAvailableSaySo)
     TfrmDigital& w = start();
     env.dialogs.expectMessage(MessageKind::Information, "options window is not available");
     w.mnuOptionsClick();
-    env.dialogs.expectMessage(MessageKind::Information, "tools window is not available");
-    w.mnuToolsClick();
 }
 
 TEST_F(Digital, LogsWindowOpensModallyWithTheItemsOff)
