@@ -70,9 +70,9 @@ QGroupBox* Group(QWidget* parent, const char* name, const char* caption)
 {
     auto* group = Named(new QGroupBox(QString::fromUtf8(caption), parent), name);
     auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setContentsMargins(8, 4, 8, 4);
     grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
+    grid->setVerticalSpacing(2);
     return group;
 }
 
@@ -354,15 +354,15 @@ void TfrmTools::CreateOptionsPages()
         txtURLFolderLocation->setEnabled(false);
         btnFavouritesFolderLocation = Button(general, "btnFavouritesFolderLocation", "...");
         btnFavouritesFolderLocation->setFixedWidth(24);
-        GridOf(general)->addWidget(label, 0, 0, 1, 3);
-        GridOf(general)->addWidget(txtURLFolderLocation, 1, 0, 1, 2);
-        GridOf(general)->addWidget(btnFavouritesFolderLocation, 1, 2);
+        GridOf(general)->addWidget(label, 0, 0);
+        GridOf(general)->addWidget(txtURLFolderLocation, 0, 1);
+        GridOf(general)->addWidget(btnFavouritesFolderLocation, 0, 2);
         cboSimultaneousConnections =
-            Combo(general, 2, "cboSimultaneousConnections", "Simultaneous Connections",
+            Combo(general, 1, "cboSimultaneousConnections", "Simultaneous Connections",
                   {"5", "10", "15", "20", "25", "30", "35", "40", "45", "50"});
         cboWebNotifyRetries =
-            Combo(general, 3, "cboWebNotifyRetries", "Number Of Retries", {"0", "1", "2", "3", "4", "5"});
-        cboWebNotifyTimeout = Combo(general, 4, "cboWebNotifyTimeout", "Time Out (seconds)",
+            Combo(general, 2, "cboWebNotifyRetries", "Number Of Retries", {"0", "1", "2", "3", "4", "5"});
+        cboWebNotifyTimeout = Combo(general, 3, "cboWebNotifyTimeout", "Time Out (seconds)",
                                     {"10", "20", "30", "40", "50", "60"});
 
         QGroupBox* constraints = Group(blockOptionsWebNotify, "groupConstraints", "Constraints");
@@ -385,7 +385,7 @@ void TfrmTools::CreateOptionsPages()
         txtProxyPassword->setEchoMode(QLineEdit::Password);
 
         autoExcludeHost = Named(new QWidget(blockOptionsWebNotify), "autoExcludeHost");
-        autoExcludeHost->setFixedSize(250, 150);
+        autoExcludeHost->setFixedSize(244, 130);
 
         auto* grid = static_cast<QGridLayout*>(blockOptionsWebNotify->layout());
         grid->addWidget(general, 0, 0);
@@ -393,8 +393,9 @@ void TfrmTools::CreateOptionsPages()
         grid->addWidget(miscellaneous, 2, 0);
         grid->addWidget(proxy, 0, 1);
         grid->addWidget(autoExcludeHost, 1, 1, 2, 1, Qt::AlignTop);
-        for (QGroupBox* group : {general, constraints, miscellaneous, proxy})
-            group->setFixedWidth(250);
+        for (QGroupBox* group : {general, constraints, miscellaneous})
+            group->setFixedWidth(262);
+        proxy->setFixedWidth(244);
     }
     connect(btnFavouritesFolderLocation, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { webPages->ChooseFavouritesFolder(txtURLFolderLocation); }); });

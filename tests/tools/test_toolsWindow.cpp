@@ -406,3 +406,37 @@ TEST_F(ToolsWindow, ShownDuringACallShowsTheLCDWindow)
 }
 
 } // namespace
+
+namespace {
+
+// At the least size every options page shows its groups whole, and the password list its
+// buttons. With KLOM_SCREENSHOT_DIR set, the pages are also saved there as pictures.
+TEST_F(ToolsWindow, PagesFitTheLeastSize)
+{
+    const char* shots = std::getenv("KLOM_SCREENSHOT_DIR");
+    auto w = Open();
+    w->resize(630, 450);
+    struct Case {
+        const char* section;
+        QWidget* page;
+    } cases[] = {{"Ping", w->tabOptionsPing},
+                 {"POP3", w->tabOptionsPOP3},
+                 {"Web Notification", w->tabOptionsWebNotify},
+                 {"Password Database", w->tabOptionsPasswordKeeper},
+                 {"Password Database", w->tabPasswordKeeper}};
+    for (const Case& c : cases) {
+        Select(*w, c.section);
+        w->pageTools->setCurrentWidget(c.page);
+        QApplication::processEvents();
+        const QRect page = c.page->rect();
+        for (QWidget* child : c.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(page.contains(child->geometry()))
+                << child->objectName().toStdString() << " outside " << c.page->objectName().toStdString();
+        }
+        if (shots)
+            w->grab().save(QStringLiteral("%1/tools-%2.png").arg(shots, c.page->objectName()));
+    }
+    EXPECT_GE(w->btnPasswordView->geometry().left(), w->btnPasswordRemove->geometry().right());
+}
+
+} // namespace
