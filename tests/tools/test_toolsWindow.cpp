@@ -437,6 +437,32 @@ TEST_F(ToolsWindow, PagesFitTheLeastSize)
             w->grab().save(QStringLiteral("%1/tools-%2.png").arg(shots, c.page->objectName()));
     }
     EXPECT_GE(w->btnPasswordView->geometry().left(), w->btnPasswordRemove->geometry().right());
+    if (!shots)
+        return;
+    // The password keeper's dialogs.
+    for (const char* name : {"insert", "view"}) {
+        QTimer::singleShot(0, [shots, name] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            dialog->grab().save(QStringLiteral("%1/tools-%2.png").arg(shots, name));
+            dialog->close();
+        });
+        if (std::string(name) == "insert") {
+            w->btnPasswordInsert->click();
+        } else {
+            PasswordEntries[1] = {"Bank", "me", "secret", ""};
+            w->btnPasswordRefresh->click();
+            w->lstvPasswordKeeper->setCurrentItem(w->lstvPasswordKeeper->topLevelItem(0));
+            w->btnPasswordView->click();
+        }
+    }
+    QTimer::singleShot(0, [shots] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->grab().save(QStringLiteral("%1/tools-security.png").arg(shots));
+        dialog->close();
+    });
+    TfrmSecurity(w.get()).exec();
 }
 
 } // namespace
