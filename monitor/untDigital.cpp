@@ -4,6 +4,7 @@
 #include "untLCDLabel.h"
 #include "untLogFiles.h"
 #include "untLogGUI.h"
+#include "untPasswordDatabase.h"
 #include "untProgram.h"
 #include "untRegistry.h"
 #include "untResources.h"
@@ -359,11 +360,13 @@ void TfrmDigital::TidyDataFiles(const std::string& dir)
 
 void TfrmDigital::BackUpLogFiles(const std::string& dir)
 {
-    for (const char* name : {"log", "awlog", "password"}) {
+    for (const char* name : {"log", "awlog"}) {
         const std::string from = dir + "Logs/" + name + ".bin";
         if (FileExists(from))
             CopyFileIgnoringFailure(from, dir + "Logs/" + name + ".bak");
     }
+    // The password database's copy is made like the database itself: in one step, mode 0600.
+    BackUpPasswordDatabase(dir + "Logs/password.bin", dir + "Logs/password.bak");
 }
 
 QAction* TfrmDigital::DefaultMenuItem() const

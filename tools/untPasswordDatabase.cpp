@@ -8,6 +8,8 @@
 #include "platform/Services.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 std::string MaskedText(const std::string& text, bool show)
@@ -45,16 +47,37 @@ std::string PasswordDatabaseImage()
     return bytes;
 }
 
-void WritePasswordDatabase(const std::string& FileName)
+namespace {
+
+// Replaces the file in one step, mode 0600; only the user may look into its folder.
+bool ReplaceDatabaseFile(const std::string& fileName, const std::string& bytes, std::string& error)
 {
-    const std::string bytes = PasswordDatabaseImage();
-    // Only the user may look into the folder that holds the database.
-    const std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
+    const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     std::error_code ec;
     if (!folder.empty() && std::filesystem::is_directory(folder, ec) &&
         !std::filesystem::is_symlink(folder, ec))
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+    return klom::platform::services().folders->replaceFile(fileName, bytes, error);
+}
+
+} // namespace
+
+void WritePasswordDatabase(const std::string& FileName)
+{
     std::string error;
-    if (!klom::platform::services().folders->replaceFile(FileName, bytes, error))
+    if (!ReplaceDatabaseFile(FileName, PasswordDatabaseImage(), error))
         throw std::runtime_error("The password database " + FileName + " cannot be written: " + error);
+}
+
+void BackUpPasswordDatabase(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(from, ec))
+        return;
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in && !in.bad()) {
+        std::string ignored;
+        ReplaceDatabaseFile(to, bytes, ignored);
+    }
 }

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace {
 
 class ToolsTray : public klom::test::KlomTest {
@@ -69,6 +72,22 @@ TEST_F(ToolsTray, ToolsOpensTheWindowAndReloadsAfterIt)
         EXPECT_EQ(Settings.Repeat_Ping, std::string(how) == "OK" ? 1 : 3) << how;
         EXPECT_EQ(Settings.Time_Out, std::string(how) == "OK" ? 2 : 1) << how;
     }
+}
+
+TEST_F(ToolsTray, StartUpBacksUpThePasswordDatabaseForTheUserAlone)
+{
+    const std::string logs = env.programFolder() + "Logs/";
+    klom::test::KlomTestEnv::writeFile(logs + "password.bin", std::string(174, 'x'));
+    klom::test::KlomTestEnv::writeFile(logs + "password.bak", "older copy");
+    ::chmod((logs + "password.bak").c_str(), 0644);
+    ::chmod(logs.c_str(), 0755);
+    Start(); // Backup_Log is on by default
+    EXPECT_EQ(klom::test::KlomTestEnv::readFile(logs + "password.bak"), std::string(174, 'x'));
+    struct stat st {};
+    ASSERT_EQ(::stat((logs + "password.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(logs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 } // namespace
