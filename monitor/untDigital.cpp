@@ -5,6 +5,7 @@
 #include "untLogFiles.h"
 #include "untConfiguration.h"
 #include "untLogGUI.h"
+#include "untPasswordDatabase.h"
 #include "untProgram.h"
 #include "untRegistry.h"
 #include "untResources.h"
@@ -13,6 +14,7 @@
 #include "untSplash.h"
 #include "untTables.h"
 #include "untText.h"
+#include "untTools.h"
 #include "untTrayIcon.h"
 
 #include "platform/Services.h"
@@ -359,11 +361,13 @@ void TfrmDigital::TidyDataFiles(const std::string& dir)
 
 void TfrmDigital::BackUpLogFiles(const std::string& dir)
 {
-    for (const char* name : {"log", "awlog", "password"}) {
+    for (const char* name : {"log", "awlog"}) {
         const std::string from = dir + "Logs/" + name + ".bin";
         if (FileExists(from))
             CopyFileIgnoringFailure(from, dir + "Logs/" + name + ".bak");
     }
+    // The password database's copy is made like the database itself: in one step, mode 0600.
+    BackUpPasswordDatabase(dir + "Logs/password.bin", dir + "Logs/password.bak");
 }
 
 QAction* TfrmDigital::DefaultMenuItem() const
@@ -467,7 +471,10 @@ void TfrmDigital::mnuToolsClick()
 {
     if (!mnuTools->isEnabled())
         return;
-    Message(MessageKind::Information, "The tools window is not available in this version of KLOM.");
+    // The tools window's Cancel copies the backup back; the reload follows however it closed.
+    SettingsBackup = Settings;
+    TfrmTools::Execute(nullptr);
+    ReloadAfterTools();
 }
 
 void TfrmDigital::mnuLogClick()

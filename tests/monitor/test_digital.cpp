@@ -408,14 +408,6 @@ TEST_F(Digital, OptionsOpenModallyThenTheSettingsAreReloadedAndApplied)
     EXPECT_TRUE(opened);
 }
 
-TEST_F(Digital, ToolsWindowNotYetAvailableSaysSo)
-{
-    writeSettings(kCurrentVersion);
-    TfrmDigital& w = start();
-    env.dialogs.expectMessage(MessageKind::Information, "tools window is not available");
-    w.mnuToolsClick();
-}
-
 TEST_F(Digital, LogsWindowOpensModallyWithTheItemsOff)
 {
     writeSettings(std::string(kCurrentVersion) + "Intelligent_Display=1\n");
