@@ -458,28 +458,34 @@ std::string EncodePasswordKeeperRecord(const typPasswordKeeperInformation& recor
 void ReadPasswordKeeperFile(const std::string& fileName)
 {
     ClearSlots(PasswordEntries);
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (!std::filesystem::exists(fileName, ec))
-            return;
+    constexpr std::size_t size = typPasswordKeeperInformation::RecordSize;
+    // Records beyond the table's room are not read; the file is opened without waiting and
+    // read only when it is a regular file, so a FIFO in its place cannot hold up the start.
+    std::string bytes, error;
+    std::uint64_t fileSize = 0;
+    switch (klom::platform::services().folders->readFile(fileName, 0, size * typPasswordTable::Capacity,
+                                                         bytes, fileSize, error)) {
+    case klom::platform::FileRead::Absent:
+        return;
+    case klom::platform::FileRead::Read:
+        break;
+    case klom::platform::FileRead::NotRegular:
+    case klom::platform::FileRead::Failed:
         throw std::runtime_error("The password database " + fileName + " cannot be read.");
     }
-    constexpr std::size_t size = typPasswordKeeperInformation::RecordSize;
-    std::string record(size, '\0');
-    // A torn last record is left aside; records beyond the table's room are not read.
+    // A torn last record is left aside.
     for (int k = 1; k <= typPasswordTable::Capacity; ++k) {
-        if (!in.read(record.data(), static_cast<std::streamsize>(size)))
+        const std::size_t at = static_cast<std::size_t>(k - 1) * size;
+        if (at + size > bytes.size())
             break;
-        typPasswordKeeperInformation entry = DecodePasswordKeeperRecord(record);
+        typPasswordKeeperInformation entry =
+            DecodePasswordKeeperRecord(std::string_view(bytes).substr(at, size));
         entry.UserName =
             CutToCp1252Chars(ScrambleText(entry.UserName), typPasswordKeeperInformation::UserNameRoom);
         entry.Password =
             CutToCp1252Chars(ScrambleText(entry.Password), typPasswordKeeperInformation::PasswordRoom);
         PasswordEntries[k] = std::move(entry);
     }
-    if (in.bad())
-        throw std::runtime_error("The password database " + fileName + " cannot be read.");
 }
 
 void LoadSettings(const std::string& passwordFileName)

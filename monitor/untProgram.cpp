@@ -2,6 +2,7 @@
 
 #include "untDigital.h"
 #include "untHelp.h"
+#include "untLogFiles.h"
 
 #include "platform/Services.h"
 #include "platform/linux/LinuxDialUp.h"
@@ -86,11 +87,16 @@ int KlomMain(int argc, char** argv, const TProgramHooks& hooks)
     real.Install();
 
     // One copy at a time; when the guard cannot be made at all the program runs anyway.
-    if (services().instance &&
-        services().instance->acquire("KLOM") == klom::platform::InstanceGuard::AlreadyRunning) {
+    const klom::platform::InstanceGuard guard = services().instance
+                                                    ? services().instance->acquire("KLOM")
+                                                    : klom::platform::InstanceGuard::Unavailable;
+    if (guard == klom::platform::InstanceGuard::AlreadyRunning) {
         services().dialogs->message(MessageKind::Information, "KLOM is already running.", "KLOM");
         return 0;
     }
+    // What an interrupted save of a log left behind; only this copy can be writing there now.
+    if (guard == klom::platform::InstanceGuard::Acquired)
+        RemoveSaveLeftovers(services().folders->programFolder());
 
     app.setApplicationName("KLOM");
     app.setQuitOnLastWindowClosed(false);

@@ -54,6 +54,9 @@ public:
     virtual bool reboot() = 0;
 };
 
+// What reading a file from outside the program gave.
+enum class FileRead { Read, Absent, NotRegular, Failed };
+
 class IFolders {
 public:
     virtual ~IFolders() = default;
@@ -69,6 +72,13 @@ public:
     // gets mode 0600; a missing folder is created with mode 0700. False with the system's
     // message in error when it fails; the old file is then untouched. (The settings store.)
     virtual bool replaceFile(const std::string& path, const std::string& contents, std::string& error) = 0;
+    // Reads up to length bytes from offset of a file that the user or another program may have
+    // put in the program's place (the logs, the password keeper's file). It is opened without
+    // waiting, so a FIFO or a device there never blocks the program, and read only when it is
+    // a regular file. size gets the file's size; bytes what was read (less than length only at
+    // the end of the file). Failed with the system's message in error.
+    virtual FileRead readFile(const std::string& path, std::uint64_t offset, std::size_t length,
+                              std::string& bytes, std::uint64_t& size, std::string& error) = 0;
 };
 
 enum class InstanceGuard { Acquired, AlreadyRunning, Unavailable };

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxFolders.h"
 
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/RegularFile.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -88,6 +89,12 @@ std::string LinuxFolders::desktopFolder()
 bool LinuxFolders::replaceFile(const std::string& path, const std::string& contents, std::string& error)
 {
     return linux_files::ReplaceFile(path, contents, error);
+}
+
+FileRead LinuxFolders::readFile(const std::string& path, std::uint64_t offset, std::size_t length,
+                                std::string& bytes, std::uint64_t& size, std::string& error)
+{
+    return linux_files::ReadRegularFile(path, offset, length, bytes, size, error);
 }
 
 } // namespace klom::platform
