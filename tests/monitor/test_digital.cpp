@@ -269,8 +269,9 @@ TEST_F(Digital, DefaultMenuItemAndDoubleClick)
                           {4, "mnuDisableAutoWindows"},
                           {5, "mnuIPAddress"},
                           {6, "mnuHangUp"},
-                          {7, ""},
-                          {-1, ""}};
+                          // A number of no item reads as the default.
+                          {7, "mnuOptions"},
+                          {-1, "mnuOptions"}};
     for (const auto& c : cases) {
         writeSettings(std::string(kCurrentVersion) + "Default_Menu=" + std::to_string(c.setting) + "\n");
         TfrmDigital& w = start();
