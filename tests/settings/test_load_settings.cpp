@@ -265,8 +265,12 @@ TEST_F(LoadSettingsTest, EveryNumberOutsideTheRangeOfItsMeaningReadsAsItsDefault
     for (const Range& r : ranges) {
         SCOPED_TRACE(r.name);
         const std::pair<std::int64_t, std::int32_t> probes[] = {
-            {r.lowest, r.lowest},  {r.highest, r.highest}, {std::int64_t(r.lowest) - 1, r.def},
-            {std::int64_t(r.highest) + 1, r.def}, {largest, r.def}, {smallest, r.def},
+            {r.lowest, r.lowest},
+            {r.highest, r.highest},
+            {std::int64_t(r.lowest) - 1, r.def},
+            {std::int64_t(r.highest) + 1, r.def},
+            {largest, r.def},
+            {smallest, r.def},
         };
         for (const auto& [stored, expected] : probes) {
             SCOPED_TRACE(stored);
