@@ -8,7 +8,11 @@
 #include "untText.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -501,6 +505,21 @@ TEST_F(LoadSettingsTest, APasswordFileBeyondTheTableOrWithBadLengthsStaysWithinI
     EXPECT_EQ(PasswordEntries[1].Company, std::string(40, 'A'));
     EXPECT_EQ(PasswordEntries[1].UserName, "u");
     EXPECT_EQ(PasswordEntries[25].Company, "C25");
+}
+
+TEST_F(LoadSettingsTest, APasswordFileOfTheWrongKindIsRefusedWithoutWaiting)
+{
+    // A FIFO would hold the start in open() for ever, waiting for a writer: the alarm ends a
+    // test that hangs.
+    std::filesystem::create_directories(std::filesystem::path(passwordFile()).parent_path());
+    ASSERT_EQ(::mkfifo(passwordFile().c_str(), 0600), 0);
+    ::alarm(20);
+    EXPECT_THROW(load(), std::runtime_error);
+    ::alarm(0);
+    EXPECT_EQ(used(PasswordEntries), 0);
+    std::filesystem::remove(passwordFile());
+    std::filesystem::create_directory(passwordFile());
+    EXPECT_THROW(load(), std::runtime_error);
 }
 
 TEST_F(LoadSettingsTest, PasswordRecordsEncodeToTheFilesLayout)
