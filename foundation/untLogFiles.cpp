@@ -273,6 +273,14 @@ bool MayReplaceBackup(const CallLogCount& from, const std::string& to)
     }
 }
 
+// A log the user made read-only is never replaced by a writable copy.
+bool IsReadOnly(const std::string& path)
+{
+    std::error_code ec;
+    const auto perms = fs::status(path, ec).permissions();
+    return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
+}
+
 bool WriteBackup(const std::string& to, const std::string& bytes)
 {
     std::string error;
@@ -448,9 +456,7 @@ void CompactCallLog(const std::string& Folder)
     if (count.marked == 0)
         return;
 
-    std::error_code ec;
-    const auto perms = fs::status(log, ec).permissions();
-    if (!ec && (perms & fs::perms::owner_write) == fs::perms::none) {
+    if (IsReadOnly(log)) {
         Warn("The call log " + log + " is read-only, so the calls removed from it have not been dropped." +
              paragraph + "It has been left as it is.");
         return;
@@ -469,6 +475,7 @@ void CompactCallLog(const std::string& Folder)
     std::string error;
     if (!klom::platform::services().folders->replaceFile(fresh, kept, error))
         throw EInOutError("I/O error: cannot write " + fresh + ": " + error);
+    std::error_code ec;
     fs::rename(fresh, log, ec);
     if (ec)
         throw EInOutError("I/O error: cannot replace " + log + ": " + ec.message());
@@ -522,6 +529,8 @@ bool MergeOldCallLog(const std::string& OldLog, const std::string& LogFile, cons
         const bool added = current->size() >= calls.size() &&
                            current->compare(current->size() - calls.size(), calls.size(), calls) == 0;
         if (!added && !calls.empty()) {
+            if (IsReadOnly(LogFile))
+                throw EInOutError(LogFile + " is read-only");
             // Appended at the last whole record, in one step, so that a kill on the way adds
             // nothing.
             std::string merged = current->substr(0, current->size() / kCallSize * kCallSize) + calls;

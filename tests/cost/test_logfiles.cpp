@@ -422,6 +422,14 @@ TEST_F(LogFilesTest, AnOldLayoutLogIsAddedToTheCurrentOneOnce)
     EXPECT_FALSE(MergeOldCallLog(old, log, backup));
     EXPECT_EQ(KlomTestEnv::readFile(log), current);
     EXPECT_EQ(KlomTestEnv::readFile(old), earlier);
+
+    // Nor is a read-only current log replaced by a writable copy.
+    fs::permissions(log, fs::perms::owner_read);
+    env.dialogs.expectMessage(MessageKind::Warning, "is read-only");
+    EXPECT_FALSE(MergeOldCallLog(old, log, backup));
+    EXPECT_EQ(KlomTestEnv::readFile(log), current);
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read);
+    EXPECT_EQ(KlomTestEnv::readFile(old), earlier);
 }
 
 TEST_F(LogFilesTest, CompactingWithoutALogDoesNothing)
