@@ -108,7 +108,7 @@ bool ReadPart(const std::string& path, std::uint64_t offset, std::size_t length,
               std::uint64_t& size)
 {
     std::string error;
-    switch (klom::platform::services().folders->readFile(path, offset, length, bytes, size, error)) {
+    switch (klom::platform::services().folders->readFilePart(path, offset, length, bytes, size, error)) {
     case klom::platform::FileRead::Read:
         return true;
     case klom::platform::FileRead::Absent:

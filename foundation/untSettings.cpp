@@ -480,8 +480,8 @@ void ReadPasswordKeeperFile(const std::string& fileName)
     // read only when it is a regular file, so a FIFO in its place cannot hold up the start.
     std::string bytes, error;
     std::uint64_t fileSize = 0;
-    switch (klom::platform::services().folders->readFile(fileName, 0, size * typPasswordTable::Capacity,
-                                                         bytes, fileSize, error)) {
+    switch (klom::platform::services().folders->readFilePart(fileName, 0, size * typPasswordTable::Capacity,
+                                                             bytes, fileSize, error)) {
     case klom::platform::FileRead::Absent:
         return;
     case klom::platform::FileRead::Read:

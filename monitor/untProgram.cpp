@@ -87,14 +87,13 @@ int KlomMain(int argc, char** argv, const TProgramHooks& hooks)
     real.Install();
 
     // One copy at a time; when the guard cannot be made at all the program runs anyway.
-    const klom::platform::InstanceGuard guard = services().instance
-                                                    ? services().instance->acquire("KLOM")
-                                                    : klom::platform::InstanceGuard::Unavailable;
+    const auto guard = services().instance ? services().instance->acquire("KLOM")
+                                           : klom::platform::InstanceGuard::Unavailable;
     if (guard == klom::platform::InstanceGuard::AlreadyRunning) {
         services().dialogs->message(MessageKind::Information, "KLOM is already running.", "KLOM");
         return 0;
     }
-    // What an interrupted save of a log left behind; only this copy can be writing there now.
+    // No other copy can be half way through a save now.
     if (guard == klom::platform::InstanceGuard::Acquired)
         RemoveSaveLeftovers(services().folders->programFolder());
 

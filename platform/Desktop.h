@@ -77,8 +77,8 @@ public:
     // waiting, so a FIFO or a device there never blocks the program, and read only when it is
     // a regular file. size gets the file's size; bytes what was read (less than length only at
     // the end of the file). Failed with the system's message in error.
-    virtual FileRead readFile(const std::string& path, std::uint64_t offset, std::size_t length,
-                              std::string& bytes, std::uint64_t& size, std::string& error) = 0;
+    virtual FileRead readFilePart(const std::string& path, std::uint64_t offset, std::size_t length,
+                                  std::string& bytes, std::uint64_t& size, std::string& error) = 0;
 };
 
 enum class InstanceGuard { Acquired, AlreadyRunning, Unavailable };

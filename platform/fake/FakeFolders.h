@@ -41,10 +41,10 @@ public:
         }
         return platform::linux_files::ReplaceFile(path, contents, error);
     }
-    platform::FileRead readFile(const std::string& path, std::uint64_t offset, std::size_t length,
-                                std::string& bytes, std::uint64_t& size, std::string& error) override
+    platform::FileRead readFilePart(const std::string& path, std::uint64_t offset, std::size_t length,
+                                    std::string& bytes, std::uint64_t& size, std::string& error) override
     {
-        return platform::linux_files::ReadRegularFile(path, offset, length, bytes, size, error);
+        return platform::linux_files::ReadFilePart(path, offset, length, bytes, size, error);
     }
 
     // What the shell would answer; empty favourites = the user has none.

@@ -91,10 +91,10 @@ bool LinuxFolders::replaceFile(const std::string& path, const std::string& conte
     return linux_files::ReplaceFile(path, contents, error);
 }
 
-FileRead LinuxFolders::readFile(const std::string& path, std::uint64_t offset, std::size_t length,
-                                std::string& bytes, std::uint64_t& size, std::string& error)
+FileRead LinuxFolders::readFilePart(const std::string& path, std::uint64_t offset, std::size_t length,
+                                    std::string& bytes, std::uint64_t& size, std::string& error)
 {
-    return linux_files::ReadRegularFile(path, offset, length, bytes, size, error);
+    return linux_files::ReadFilePart(path, offset, length, bytes, size, error);
 }
 
 } // namespace klom::platform

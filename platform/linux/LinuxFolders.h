@@ -17,8 +17,8 @@ public:
     // XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop.
     std::string desktopFolder() override;
     bool replaceFile(const std::string& path, const std::string& contents, std::string& error) override;
-    FileRead readFile(const std::string& path, std::uint64_t offset, std::size_t length, std::string& bytes,
-                      std::uint64_t& size, std::string& error) override;
+    FileRead readFilePart(const std::string& path, std::uint64_t offset, std::size_t length,
+                          std::string& bytes, std::uint64_t& size, std::string& error) override;
 };
 
 // The folder an XDG variable names, or home followed by fallback when it is unset, empty or

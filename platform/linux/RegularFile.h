@@ -14,8 +14,8 @@
 
 namespace klom::platform::linux_files {
 
-inline FileRead ReadRegularFile(const std::string& path, std::uint64_t offset, std::size_t length,
-                                std::string& bytes, std::uint64_t& size, std::string& error)
+inline FileRead ReadFilePart(const std::string& path, std::uint64_t offset, std::size_t length,
+                             std::string& bytes, std::uint64_t& size, std::string& error)
 {
     bytes.clear();
     size = 0;
