@@ -485,8 +485,8 @@ void RemoveSaveLeftovers(const std::string& Folder)
 {
     // Only the temporary files of an interrupted save of one of the log files: its name, a
     // dot and six letters or digits.
-    static const char* const saved[] = {"log.new", "log.bin",   "log.cmp",
-                                        "log.bak", "awlog.bak", "password.bak"};
+    static const char* const saved[] = {"log.new",   "log.bin",      "log.cmp",     "log.bak",
+                                        "awlog.bak", "password.bin", "password.bak"};
     auto isLeftover = [](const std::string& name) {
         for (const char* file : saved) {
             const std::string prefix = std::string(file) + ".";

@@ -72,10 +72,10 @@ void CompactCallLog(const std::string& Folder);
 bool BackUpCallLog(const std::string& from, const std::string& to);
 // Copies any other file to its backup (mode 0600, in one step); false when nothing was copied.
 bool BackUpFile(const std::string& from, const std::string& to);
-// Removes the temporary files that an interrupted save of a log file, a backup or the
-// compaction left in Folder + "Logs" (the file's name, a dot and six letters or digits, such as
-// "log.new.a1B2c3"). Only while the single-instance lock is held: the save of another running
-// copy would otherwise lose its file.
+// Removes the temporary files that an interrupted save of a log file, the password keeper's
+// file, a backup or the compaction left in Folder + "Logs" (the file's name, a dot and six letters or digits,
+// such as "log.new.a1B2c3"). Only while the single-instance lock is held: the save of another running copy
+// would otherwise lose its file.
 void RemoveSaveLeftovers(const std::string& Folder);
 
 // Adds the calls of a call log of the old layout (OldLog, beside the program) to LogFile when

@@ -373,8 +373,9 @@ TEST_F(LogFilesTest, FilesOfTheWrongKindAreRefusedWithoutWaiting)
 TEST_F(LogFilesTest, OnlyTheLeftoversOfAnInterruptedSaveAreRemoved)
 {
     const std::string logs = folder + "Logs/";
-    const char* leftovers[] = {"log.new.a1B2c3",   "log.new.XXXXXX",      "log.bin.Zq09Aa", "log.bak.abcdef",
-                               "awlog.bak.123456", "password.bak.QwErTy", "log.cmp.000000"};
+    const char* leftovers[] = {"log.new.a1B2c3", "log.new.XXXXXX",     "log.bin.Zq09Aa",
+                               "log.bak.abcdef", "awlog.bak.123456",   "password.bak.QwErTy",
+                               "log.cmp.000000", "password.bin.a0a0a0"};
     const char* others[] = {"log.new",          "log.new.a1B2c",     "log.new.a1B2c34", "log.new.a1-2c3",
                             "log.newer.abcdef", "notify.bin.abcdef", "log.bin",         "KLOM.ini.abcdef"};
     for (const char* name : leftovers)
