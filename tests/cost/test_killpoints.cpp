@@ -1,6 +1,7 @@
-// The program killed at chosen system calls while it logs a call, at disconnection and at the
-// start that recovers a call left unlogged, and then started normally: every call is in the
-// log exactly once, the earlier records are intact and the checkpoint is gone. The kills come
+// The program killed at chosen system calls while it logs a call at disconnection, and while
+// its start tidies the logs (an old layout's log, the backup, the compaction) and recovers a
+// call left unlogged; then started normally: every call is in the log exactly once, the earlier
+// records are intact, the removed one is gone and so is the checkpoint. The kills come
 // from strace's fault injection (SIGKILL at the Nth call of one system call); the program is
 // this test binary itself, running the child case below.
 #include "untLogFiles.h"
@@ -64,11 +65,18 @@ TEST(KillPointChild, DISABLED_LogTheCall)
     KlomTestEnv env;
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
-    const std::string log = env.folders.programFolder() + "Logs/log.bin";
-    if (std::string(phase) == "end")
+    const std::string folder = env.folders.programFolder();
+    const std::string log = folder + "Logs/log.bin";
+    if (std::string(phase) == "end") {
         LogLastCall(log, false, false, 33600, "isp1");
-    else
-        LogLastCall(log, true, false, 0, "Unknown");
+        return;
+    }
+    // The start's steps on the logs, in their order: the old layout's log, the backup, the
+    // compaction and the call a previous run left unlogged.
+    MergeOldCallLog(folder + "log.bin", log, folder + "Logs/log.bak");
+    BackUpCallLog(log, folder + "Logs/log.bak");
+    CompactCallLog(folder);
+    LogLastCall(log, true, false, 0, "Unknown");
 }
 
 class KillPoints : public klom::test::KlomTest {
@@ -83,20 +91,30 @@ protected:
     }
 
     fs::path root() const { return env.root / "run"; }
-    std::string logFile() const { return (root() / "data/Tessivane/KLOM/Logs/log.bin").string(); }
+    std::string dataFolder() const { return (root() / "data/Tessivane/KLOM/").string(); }
+    std::string logFile() const { return dataFolder() + "Logs/log.bin"; }
     std::string iniFile() const { return (root() / "config/Tessivane/KLOM.ini").string(); }
 
-    // The state a call's end leaves: an earlier call in the log, and the checkpoint of the
-    // call that ended beside a value of the user's.
+    static typCallLogInformation Call(double start, const char* name, std::uint8_t deleted = 0)
+    {
+        typCallLogInformation r;
+        r.Start = start;
+        r.Finish = start + 0.5;
+        r.Connectoid_Name = name;
+        r.Deleted = deleted;
+        return r;
+    }
+
+    // The state a call's end leaves: an earlier call and one the user removed in the log, a
+    // log of the old layout beside the program, and the checkpoint of the call that ended
+    // beside a value of the user's.
     void prepare()
     {
         fs::remove_all(root());
-        typCallLogInformation earlier;
-        earlier.Start = 36000;
-        earlier.Finish = 36000.5;
-        earlier.Connectoid_Name = "earlier";
-        earlierImage = EncodeCallRecord(earlier);
-        KlomTestEnv::writeFile(logFile(), earlierImage);
+        earlierImage = EncodeCallRecord(Call(36000, "earlier"));
+        KlomTestEnv::writeFile(logFile(),
+                               earlierImage + EncodeCallRecord(Call(36500, "removed", DeletedMark)));
+        KlomTestEnv::writeFile(dataFolder() + "log.bin", EncodeCallRecord(Call(35000, "old layout")));
         KlomTestEnv::writeFile(iniFile(), std::string("Version=0.62 (BETA)\nWindow_Left=77\n") +
                                               "Last_Call_Start=" + kStart +
                                               "\nLast_Call_Finish=10/03/99 22:10:00\n"
@@ -104,15 +122,15 @@ protected:
                                               "Last_Connect_Speed=33600\n");
     }
 
-    // Records in the log with the call's start.
-    int callRecords()
+    // Records in the log with the start.
+    int records(double start)
     {
-        const double start = StrToDateTime(kStart);
         int found = 0;
         for (const auto& r : ReadCallLog(logFile()))
             found += r.Start == start ? 1 : 0;
         return found;
     }
+    int callRecords() { return records(StrToDateTime(kStart)); }
 
     bool checkpointLeft()
     {
@@ -148,9 +166,13 @@ TEST_F(KillPoints, NoKillLogsACallTwiceOrLosesAnEarlierOne)
                 ASSERT_EQ(RunChild(root(), "start", ""), 0);
                 EXPECT_EQ(callRecords(), 1);
                 EXPECT_FALSE(checkpointLeft());
+                EXPECT_EQ(records(36000), 1);
+                EXPECT_EQ(records(35000), 1) << "the old layout's call";
+                EXPECT_EQ(records(36500), 0) << "the removed call";
+                EXPECT_FALSE(fs::exists(dataFolder() + "log.bin"));
                 const std::string bytes = KlomTestEnv::readFile(logFile());
                 EXPECT_EQ(bytes.substr(0, 88), earlierImage);
-                EXPECT_EQ(bytes.size(), 176u);
+                EXPECT_EQ(bytes.size(), 3 * 88u);
                 EXPECT_NE(KlomTestEnv::readFile(iniFile()).find("Window_Left=77\n"), std::string::npos);
                 if (HasFailure())
                     return;
