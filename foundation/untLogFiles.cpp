@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -97,36 +98,37 @@ private:
     throw EInOutError("I/O error: cannot " + what + " " + path);
 }
 
-// Opens the file for reading and gives its size; nullopt when it does not exist.
-std::optional<std::uintmax_t> OpenForReading(const std::string& path, std::ifstream& in)
+// A whole log is read into memory only up to this size (about three million calls).
+constexpr std::uint64_t kWholeFileCap = 256ull << 20;
+
+// Bytes [offset, offset + length) of a log, through the folders service, which never waits on
+// a FIFO or device put in the log's place and reads regular files only. False when the file
+// does not exist; size gets its size.
+bool ReadPart(const std::string& path, std::uint64_t offset, std::size_t length, std::string& bytes,
+              std::uint64_t& size)
 {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        if (ec)
-            Fail("open", path);
-        return std::nullopt;
+    std::string error;
+    switch (klom::platform::services().folders->readFilePart(path, offset, length, bytes, size, error)) {
+    case klom::platform::FileRead::Read:
+        return true;
+    case klom::platform::FileRead::Absent:
+        return false;
+    case klom::platform::FileRead::NotRegular:
+    case klom::platform::FileRead::Failed:
+        break;
     }
-    const auto size = fs::file_size(path, ec);
-    if (ec)
-        Fail("read", path);
-    in.open(path, std::ios::binary);
-    if (!in)
-        Fail("open", path);
-    return size;
+    throw EInOutError("I/O error: cannot read " + path + ": " + error);
 }
 
 // The file's bytes; nullopt when it does not exist.
 std::optional<std::string> ReadFileBytes(const std::string& path)
 {
-    std::ifstream in;
-    const auto opened = OpenForReading(path, in);
-    if (!opened)
+    std::string bytes;
+    std::uint64_t size = 0;
+    if (!ReadPart(path, 0, static_cast<std::size_t>(kWholeFileCap) + 1, bytes, size))
         return std::nullopt;
-    const std::uintmax_t size = *opened;
-    std::string bytes(size, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size)
-        Fail("read", path);
+    if (size > kWholeFileCap)
+        throw EInOutError("I/O error: cannot read " + path + ": the file is too large");
     return bytes;
 }
 
@@ -174,6 +176,8 @@ void AppendRecord(const std::string& path, const std::string& record)
         std::ofstream create(path, std::ios::binary | std::ios::app);
         if (!create)
             Fail("create", path);
+        // The logs are the user's own: nobody else reads them.
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
     }
     const std::uint64_t size = FileSize(path);
     WriteAt(path, size / record.size() * record.size(), record);
@@ -198,15 +202,89 @@ std::optional<std::uint32_t> AsCount(std::optional<std::int64_t> value)
     return static_cast<std::uint32_t>(*value);
 }
 
-void ShowLostCall(const std::string& startText, const std::string& finishText)
+void ShowLostCall(const std::string& startText, const std::string& finishText, bool readable)
 {
     const std::string paragraph = "\n\r\n\r";
+    const std::string reason = readable ? "the time interval between the two values is too large."
+                                        : "the saved call could not be read.";
     klom::platform::services().dialogs->message(
         klom::platform::MessageKind::Error,
         "Due to a problem the last session has not been saved to the log." + paragraph +
-            "KLOM has attempted to recover these costs but it has been unsuccessful since the time interval "
-            "between the two values is too large." +
+            "KLOM has attempted to recover these costs but it has been unsuccessful since " + reason +
             paragraph + "Details of log entry lost :-" + paragraph + startText + " -> " + finishText);
+}
+
+// The byte of a record that holds its Deleted flag.
+constexpr std::size_t kDeletedAt = 86;
+
+bool PlausibleDate(double t)
+{
+    static const double first = EncodeDate(1980, 1, 1);
+    static const double last = EncodeDate(2101, 1, 1);
+    return std::isfinite(t) && t >= first && t < last;
+}
+
+bool PlausibleCall(const typCallLogInformation& record)
+{
+    return PlausibleDate(record.Start) && PlausibleDate(record.Finish);
+}
+
+// What a call log holds, counted record by record.
+struct CallLogCount {
+    std::size_t records = 0;
+    std::size_t marked = 0;      // removed by the user (the mark value)
+    std::size_t implausible = 0; // dates not finite or outside 1980 to 2100
+    std::size_t live = 0;        // plausible calls that the readers show
+};
+
+CallLogCount CountCalls(std::string_view bytes)
+{
+    CallLogCount count;
+    for (std::size_t at = 0; at + kCallSize <= bytes.size(); at += kCallSize) {
+        const typCallLogInformation record = DecodeCallRecord(bytes.substr(at, kCallSize));
+        ++count.records;
+        const bool plausible = PlausibleCall(record);
+        if (!plausible)
+            ++count.implausible;
+        if (record.Deleted == DeletedMark)
+            ++count.marked;
+        if (record.Deleted == 0 && plausible)
+            ++count.live;
+    }
+    return count;
+}
+
+void Warn(const std::string& text)
+{
+    klom::platform::services().dialogs->message(klom::platform::MessageKind::Warning, text);
+}
+
+// Whether a backup of the call log holding from's records may take the place of to: never
+// by a copy with fewer live calls than the backup holds, so that a damaged or emptied log
+// does not take its only copy with it.
+bool MayReplaceBackup(const CallLogCount& from, const std::string& to)
+{
+    try {
+        const auto held = ReadFileBytes(to);
+        return !held || CountCalls(*held).live <= from.live;
+    } catch (const EInOutError&) {
+        // Something other than a backup stands there; leave it alone.
+        return false;
+    }
+}
+
+// A log the user made read-only is never replaced by a writable copy.
+bool IsReadOnly(const std::string& path)
+{
+    std::error_code ec;
+    const auto perms = fs::status(path, ec).permissions();
+    return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
+}
+
+bool WriteBackup(const std::string& to, const std::string& bytes)
+{
+    std::string error;
+    return klom::platform::services().folders->replaceFile(to, bytes, error);
 }
 
 } // namespace
@@ -283,19 +361,21 @@ std::vector<typCallLogInformation> ReadCallLog(const std::string& path)
 
 std::size_t ForEachCallRecord(const std::string& path, const CallRecordVisitor& visit)
 {
-    std::ifstream in;
-    const auto size = OpenForReading(path, in);
-    if (!size)
+    constexpr std::size_t kBlockRecords = 4096;
+    std::string block;
+    std::uint64_t size = 0;
+    if (!ReadPart(path, 0, kBlockRecords * kCallSize, block, size))
         return 0;
     // A torn last record (a write cut short) is left aside.
-    const std::size_t count = static_cast<std::size_t>(*size / kCallSize);
-    constexpr std::size_t kBlockRecords = 4096;
-    std::string block(kBlockRecords * kCallSize, '\0');
+    const std::size_t count = static_cast<std::size_t>(size / kCallSize);
     for (std::size_t index = 0; index < count;) {
         const std::size_t records = std::min(kBlockRecords, count - index);
-        const auto bytes = static_cast<std::streamsize>(records * kCallSize);
-        in.read(block.data(), bytes);
-        if (in.gcount() != bytes)
+        if (index > 0) {
+            std::uint64_t ignored = 0;
+            ReadPart(path, static_cast<std::uint64_t>(index) * kCallSize, records * kCallSize, block,
+                     ignored);
+        }
+        if (block.size() < records * kCallSize)
             Fail("read", path);
         const std::string_view all(block);
         for (std::size_t k = 0; k < records; ++k, ++index)
@@ -331,33 +411,153 @@ void AppendAutoWindowLog(const std::string& LogFile)
     AppendAutoWindowRecord(LogFile, AutoWindowLogEntry);
 }
 
+bool BackUpCallLog(const std::string& from, const std::string& to)
+{
+    try {
+        const auto bytes = ReadFileBytes(from);
+        if (!bytes || !MayReplaceBackup(CountCalls(*bytes), to))
+            return false;
+        return WriteBackup(to, *bytes);
+    } catch (const EInOutError&) {
+        return false;
+    }
+}
+
+bool BackUpFile(const std::string& from, const std::string& to)
+{
+    try {
+        const auto bytes = ReadFileBytes(from);
+        return bytes && WriteBackup(to, *bytes);
+    } catch (const EInOutError&) {
+        return false;
+    }
+}
+
 void CompactCallLog(const std::string& Folder)
 {
     const std::string log = Folder + "Logs/log.bin";
     const std::string copy = Folder + "Logs/log.cmp";
     const std::string fresh = Folder + "Logs/log.new";
-    std::error_code ignored;
-    if (!fs::exists(log, ignored))
-        return;
-    // The log as it was before compaction; whether the copy succeeds is not tested.
-    fs::copy_file(log, copy, fs::copy_options::overwrite_existing, ignored);
-
     const auto bytes = ReadFileBytes(log);
     if (!bytes)
         return;
-    std::string live;
-    for (std::size_t at = 0; at + kCallSize <= bytes->size(); at += kCallSize)
-        if ((*bytes)[at + 86] == '\0')
-            live.append(*bytes, at, kCallSize);
+    const CallLogCount count = CountCalls(*bytes);
+    const std::string paragraph = "\n\r\n\r";
+    // A damaged or foreign file: what it holds is no call, and nothing of it is dropped.
+    if (count.implausible * 2 > count.records) {
+        Warn("The call log " + log +
+             " does not look like a call log of KLOM: most of its records hold no "
+             "valid dates." +
+             paragraph + "It has been left as it is and has not been compacted.");
+        return;
+    }
+    // The log as it was before compaction; whether the copy succeeds is not tested.
+    BackUpCallLog(log, copy);
+    if (count.marked == 0)
+        return;
+
+    if (IsReadOnly(log)) {
+        Warn("The call log " + log + " is read-only, so the calls removed from it have not been dropped." +
+             paragraph + "It has been left as it is.");
+        return;
+    }
+
+    // Exactly the records the user removed go; anything else, a torn tail included, stays.
+    std::string kept;
+    kept.reserve(bytes->size());
+    std::size_t at = 0;
+    for (; at + kCallSize <= bytes->size(); at += kCallSize)
+        if (static_cast<std::uint8_t>((*bytes)[at + kDeletedAt]) != DeletedMark)
+            kept.append(*bytes, at, kCallSize);
+    kept.append(*bytes, at, std::string::npos);
 
     // log.new whole and on disk first, then in the log's place in one step.
     std::string error;
-    if (!klom::platform::services().folders->replaceFile(fresh, live, error))
+    if (!klom::platform::services().folders->replaceFile(fresh, kept, error))
         throw EInOutError("I/O error: cannot write " + fresh + ": " + error);
     std::error_code ec;
     fs::rename(fresh, log, ec);
     if (ec)
         throw EInOutError("I/O error: cannot replace " + log + ": " + ec.message());
+}
+
+void RemoveSaveLeftovers(const std::string& Folder)
+{
+    // Only the temporary files of an interrupted save of one of the log files: its name, a
+    // dot and six letters or digits.
+    static const char* const saved[] = {"log.new",   "log.bin",      "log.cmp",     "log.bak",
+                                        "awlog.bak", "password.bin", "password.bak"};
+    auto isLeftover = [](const std::string& name) {
+        for (const char* file : saved) {
+            const std::string prefix = std::string(file) + ".";
+            if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            if (std::all_of(
+                    name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+                        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                    }))
+                return true;
+        }
+        return false;
+    };
+    std::error_code ec;
+    for (fs::directory_iterator it(Folder + "Logs", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code statError;
+        if (!isLeftover(it->path().filename().string()) ||
+            !fs::is_regular_file(it->symlink_status(statError)) || statError)
+            continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
+}
+
+bool MergeOldCallLog(const std::string& OldLog, const std::string& LogFile, const std::string& Backup)
+{
+    std::error_code ec;
+    if (!fs::exists(OldLog, ec) || !fs::exists(LogFile, ec))
+        return true;
+    try {
+        const auto old = ReadFileBytes(OldLog);
+        const auto current = ReadFileBytes(LogFile);
+        if (!old || !current)
+            return true;
+        // The current log as it is, before anything is added to it.
+        BackUpCallLog(LogFile, Backup);
+        const std::string calls = old->substr(0, old->size() / kCallSize * kCallSize);
+        // An earlier start that died before the old log was deleted has added its calls
+        // already: they end the current log.
+        const bool added = current->size() >= calls.size() &&
+                           current->compare(current->size() - calls.size(), calls.size(), calls) == 0;
+        if (!added && !calls.empty()) {
+            if (IsReadOnly(LogFile))
+                throw EInOutError(LogFile + " is read-only");
+            // Appended at the last whole record, in one step, so that a kill on the way adds
+            // nothing.
+            std::string merged = current->substr(0, current->size() / kCallSize * kCallSize) + calls;
+            std::string error;
+            if (!klom::platform::services().folders->replaceFile(LogFile, merged, error))
+                throw EInOutError("I/O error: cannot write " + LogFile + ": " + error);
+        }
+        std::error_code removeError;
+        fs::remove(OldLog, removeError);
+        return !removeError;
+    } catch (const EInOutError& e) {
+        Warn("The call log " + OldLog + " of an earlier version could not be added to " + LogFile + " (" +
+             e.what() + ")." + "\n\r\n\r" + "It has been left where it is.");
+        return false;
+    }
+}
+
+bool IsCallLogged(const std::string& LogFile, const typCallLogInformation& record)
+{
+    // Compared as the file holds them.
+    const typCallLogInformation stored = DecodeCallRecord(EncodeCallRecord(record));
+    bool found = false;
+    ForEachCallRecord(LogFile, [&](std::size_t, const typCallLogInformation& r) {
+        if (r.Start == stored.Start && r.Connectoid_Name == stored.Connectoid_Name)
+            found = true;
+    });
+    return found;
 }
 
 void WriteCallCheckpoint(double start, double finish, std::uint32_t dataTransferred, const std::string& name,
@@ -425,10 +625,13 @@ void LogLastCall(const std::string& LogFile, bool Recovering, bool AutoDisconnec
             record.Data_Transferred = *transferred;
             record.Connect_Speed = speed;
             record.Connectoid_Name = CutToCp1252Chars(name, typCallLogInformation::NameRoom);
-            AppendCallRecord(LogFile, record);
+            // A run that died after the call was logged but before the checkpoint was deleted
+            // left it behind: the call is in the log already and is not logged twice.
+            if (!Recovering || !IsCallLogged(LogFile, record))
+                AppendCallRecord(LogFile, record);
         } else {
             // Also a checkpoint that does not convert: kept, it would stop every later start.
-            ShowLostCall(startText, finishText);
+            ShowLostCall(startText, finishText, convertible);
         }
     }
     DeleteCallCheckpoint();

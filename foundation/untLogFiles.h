@@ -54,11 +54,40 @@ void AppendAutoWindowRecord(const std::string& path, const typAutoWindowLogInfor
 // Appends AutoWindowLogEntry to LogFile (the program's folder followed by "Logs/awlog.bin").
 void AppendAutoWindowLog(const std::string& LogFile);
 
-// Drops the records marked Deleted from Folder + "Logs/log.bin" (Folder ends with "/").
-// "Logs/log.cmp" keeps a copy of the log as it was. The live records are written to
-// "Logs/log.new", flushed to disk and renamed over the log, so a failure on the way leaves
-// the log as it was (EInOutError). Nothing happens when there is no log.
+// The Deleted byte of a call the user removed; compaction drops exactly these records.
+inline constexpr std::uint8_t DeletedMark = 1;
+
+// Drops the records marked Deleted (DeletedMark) from Folder + "Logs/log.bin" (Folder ends
+// with "/"); every other record, and a torn tail, stays. "Logs/log.cmp" keeps a copy of the
+// log as it was (BackUpCallLog). The kept records are written to "Logs/log.new", flushed to
+// disk and renamed over the log, so a failure on the way leaves the log as it was
+// (EInOutError). Nothing happens when there is no log. A file most of whose records hold no
+// plausible dates (not finite, or outside 1980 to 2100) is not a call log and is left as it is
+// with a warning; so is a read-only log that holds removed calls.
 void CompactCallLog(const std::string& Folder);
+
+// Copies the call log from to the backup to (mode 0600, in one step), unless the backup holds
+// more live calls than from: a damaged or emptied log never takes its only copy with it. False
+// when nothing was copied.
+bool BackUpCallLog(const std::string& from, const std::string& to);
+// Copies any other file to its backup (mode 0600, in one step); false when nothing was copied.
+bool BackUpFile(const std::string& from, const std::string& to);
+// Removes the temporary files that an interrupted save of a log file, the password keeper's
+// file, a backup or the compaction left in Folder + "Logs" (the file's name, a dot and six letters or digits,
+// such as "log.new.a1B2c3"). Only while the single-instance lock is held: the save of another running copy
+// would otherwise lose its file.
+void RemoveSaveLeftovers(const std::string& Folder);
+
+// Adds the calls of a call log of the old layout (OldLog, beside the program) to LogFile when
+// both exist, once: the backup of LogFile is taken first, the calls are appended in one step
+// and OldLog is then deleted; a start that died before the deletion finds the calls at the
+// end of LogFile and does not add them again. A log that cannot be read or written is left
+// where it is with a warning (false). True when nothing was to be done.
+bool MergeOldCallLog(const std::string& OldLog, const std::string& LogFile, const std::string& Backup);
+
+// Whether LogFile holds a record with the start and dial-up entry of record, compared as
+// the file holds them.
+bool IsCallLogged(const std::string& LogFile, const typCallLogInformation& record);
 
 // ---- The call checkpoint ----
 
@@ -81,7 +110,9 @@ void DeleteCallCheckpoint();
 // Turns the checkpoint into one call record appended to LogFile (the program's folder
 // followed by "Logs/log.bin") and deletes the checkpoint. Mode 4 "Rcvrd" when Recovering (the
 // name and speed then come from the checkpoint), else 5 "Discon" when AutoDisconnected, else
-// 0 "Auto". A checkpoint whose finish lies before its start or more than five days after it,
+// 0 "Auto". When Recovering, a call that the log holds already (the same start and entry: the
+// run died between the append and the deletion) is not logged again. A checkpoint whose
+// finish lies before its start or more than five days after it,
 // or whose values do not convert, is reported as lost instead; one without both times is
 // just deleted. EInOutError when the log cannot be written; the checkpoint then stays.
 void LogLastCall(const std::string& LogFile, bool Recovering, bool AutoDisconnected,

@@ -234,7 +234,8 @@ std::string GetDesktopFolder()
 void CreateFolder(const std::string& path)
 {
     std::error_code ignored;
-    fs::create_directory(path, ignored);
+    if (fs::create_directory(path, ignored))
+        fs::permissions(path, fs::perms::owner_all, ignored);
 }
 
 void DeleteFilesByMask(const std::string& mask)
@@ -245,11 +246,16 @@ void DeleteFilesByMask(const std::string& mask)
     }
 }
 
-void MoveFilesByMask(const std::string& mask, const std::string& folder)
+void MoveFilesByMask(const std::string& mask, const std::string& folder,
+                     const std::vector<std::string>& neverReplace)
 {
     for (const fs::path& source : filesByMask(mask)) {
         const fs::path target = fs::path(folder) / source.filename();
         std::error_code ec;
+        const bool keep = std::find(neverReplace.begin(), neverReplace.end(), source.filename().string()) !=
+                          neverReplace.end();
+        if (keep && fs::exists(fs::symlink_status(target, ec)))
+            continue;
         fs::rename(source, target, ec);
         if (!ec)
             continue;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "untTables.h"
 
@@ -58,14 +59,17 @@ std::string GetFavoritesFolder(); // empty when there is none
 std::string GetProgramsFolder();  // where the start-up entry goes (the XDG autostart folder)
 std::string GetDesktopFolder();
 
-// Creates the folder; any failure is ignored.
+// Creates the folder, for the user alone (mode 0700); any failure is ignored.
 void CreateFolder(const std::string& path);
 // Deletes the plain files that match mask (a folder and a file pattern with * and ?); hidden
 // files, folders and links are left alone and failures are ignored.
 void DeleteFilesByMask(const std::string& mask);
 // Moves the plain files that match mask into folder (given without a trailing separator),
-// replacing files of the same name. A file whose copy could not be made is left where it was.
-void MoveFilesByMask(const std::string& mask, const std::string& folder);
+// replacing files of the same name, except the names in neverReplace: such a file stays where
+// it was when folder holds one of its name. A file whose copy could not be made is left where
+// it was.
+void MoveFilesByMask(const std::string& mask, const std::string& folder,
+                     const std::vector<std::string>& neverReplace = {});
 
 // True when a path lies in one of the folders of AutoExcludes (case of a to z ignored,
 // "\" and "/" alike).

@@ -137,11 +137,23 @@ public:
     std::string text(const char* name, const std::string& def = {}) { return reg_.ReadString("", name, def); }
     std::string scrambled(const char* name) { return ScrambleText(text(name)); }
 
+    // A number outside the range its meaning allows (the items of its list, the range of its
+    // control in the options or tools window) reads as its default, so that no hand-edited
+    // value overflows the arithmetic built on it or switches a timer off.
+    std::int32_t ranged(const char* name, int def, int lowest, int highest)
+    {
+        const std::int32_t value = integer(name, def);
+        return value < lowest || value > highest ? def : value;
+    }
+
     // The text must be a number first; a number that is no integer gives the default.
-    std::int32_t validated(const char* name, int def)
+    std::int32_t validated(const char* name, int def, int highest)
     {
         const std::string stored = reg_.ReadString("", name, IntToStr(def));
-        return IsValidNumber(stored) ? reg_.ReadInteger("", name, def) : 0;
+        if (!IsValidNumber(stored))
+            return 0;
+        const std::int32_t value = reg_.ReadInteger("", name, def);
+        return value < 0 || value > highest ? def : value;
     }
 
     typColour colour(const char* name, typColour def)
@@ -159,7 +171,7 @@ public:
     double money(const char* name)
     {
         double value = 0;
-        return floatFromText(reg_.ReadString("", name, "0"), value) ? value : 0.0;
+        return floatFromText(reg_.ReadString("", name, "0"), value) && value >= 0 ? value : 0.0;
     }
 
     double dateTime(const char* name, double now)
@@ -172,12 +184,17 @@ private:
     TRegIniFile& reg_;
 };
 
+constexpr int kFirstCoordinate = -32768;
+constexpr int kLastCoordinate = 32767;
+
 void readGeneralValues(TRegIniFile& reg)
 {
     SettingsReader r(reg);
     typSettings& s = Settings;
-    s.Window_Left = r.integer("Window_Left", 0);
-    s.Window_Top = r.integer("Window_Top", 0);
+    // A position on the X11 screen's coordinate range (the window may be dragged partly off
+    // it); one beyond the screen itself sends the window home at start.
+    s.Window_Left = r.ranged("Window_Left", 0, kFirstCoordinate, kLastCoordinate);
+    s.Window_Top = r.ranged("Window_Top", 0, kFirstCoordinate, kLastCoordinate);
     s.Show_Time = r.boolean("Show_Time", true);
     s.Show_Cost = r.boolean("Show_Cost", true);
     s.Show_CostPerMinute = r.boolean("Show_CostPerMinute", false);
@@ -188,14 +205,14 @@ void readGeneralValues(TRegIniFile& reg)
         s.Show_DTR = false;
         s.Show_Data_Transferred = false;
     }
-    s.Intelligent_Display = r.integer("Intelligent_Display", 0);
-    s.Data_Log = r.integer("Data_Log", 2);
-    s.Data_DTR = r.integer("Data_DTR", 2);
-    s.Default_Menu = r.integer("Default_Menu", 0);
-    s.Show_Digital_Display = r.integer("Show_Digital_Display", 0);
-    s.Number_Of_Characters = r.integer("Number_Of_Characters", 3);
-    s.Character_Size = r.integer("Character_Size", 1);
-    s.Character_Shape = r.integer("Character_Shape", 2);
+    s.Intelligent_Display = r.ranged("Intelligent_Display", 0, 0, 6);
+    s.Data_Log = r.ranged("Data_Log", 2, 0, 2);
+    s.Data_DTR = r.ranged("Data_DTR", 2, 0, 2);
+    s.Default_Menu = r.ranged("Default_Menu", 0, 0, 6);
+    s.Show_Digital_Display = r.ranged("Show_Digital_Display", 0, 0, 2);
+    s.Number_Of_Characters = r.ranged("Number_Of_Characters", 3, 0, 6);
+    s.Character_Size = r.ranged("Character_Size", 1, 0, 2);
+    s.Character_Shape = r.ranged("Character_Shape", 2, 0, 2);
     // Single dots have no shape.
     if (s.Character_Size == 0)
         s.Character_Shape = 0;
@@ -203,20 +220,20 @@ void readGeneralValues(TRegIniFile& reg)
     s.Indicate_Minimum_Charge = r.boolean("Indicate_Minimum_Charge", true);
     s.Indicate_Maximum_Charge = r.boolean("Indicate_Maximum_Charge", true);
     s.Hide_Tray_Icon = r.boolean("Hide_Tray_Icon", false);
-    s.Decimal_Places_Charge_Bands = r.integer("Decimal_Places_Charge_Bands", 0);
-    s.Decimal_Places_Log_Statistics = r.integer("Decimal_Places_Log_Statistics", 0);
-    s.Decimal_Places_Log_Detail = r.integer("Decimal_Places_Log_Detail", 0);
-    s.Decimal_Places_Display = r.integer("Decimal_Places_Display", 0);
-    s.Decimal_Places_Cost_Per_Minute = r.integer("Decimal_Places_Cost_Per_Minute", 0);
-    s.Decimal_Places_DTR = r.integer("Decimal_Places_DTR", 0);
-    s.Decimal_Places_Data_Transferred = r.integer("Decimal_Places_Data_Transferred", 0);
-    s.Sound_Event_WhenConnected = r.integer("Sound_Event_WhenConnected", 0);
-    s.Sound_Event_WhenDisconnect = r.integer("Sound_Event_WhenDisconnect", 0);
-    s.Sound_Event_AtMinimumCharge = r.integer("Sound_Event_AtMinimumCharge", 0);
-    s.Sound_Event_AutoWindowProcessed = r.integer("Sound_Event_AutoWindowProcessed", 0);
-    s.Sound_Event_AtMaximumCharge = r.integer("Sound_Event_AtMaximumCharge", 0);
-    s.Sound_Event_AtAutoDisconnectStart = r.integer("Sound_Event_AtAutoDisconnectStart", 0);
-    s.Sound_Event_NewMailNotification = r.integer("Sound_Event_NewMailNotification", 0);
+    s.Decimal_Places_Charge_Bands = r.ranged("Decimal_Places_Charge_Bands", 0, 0, 5);
+    s.Decimal_Places_Log_Statistics = r.ranged("Decimal_Places_Log_Statistics", 0, 0, 5);
+    s.Decimal_Places_Log_Detail = r.ranged("Decimal_Places_Log_Detail", 0, 0, 5);
+    s.Decimal_Places_Display = r.ranged("Decimal_Places_Display", 0, 0, 5);
+    s.Decimal_Places_Cost_Per_Minute = r.ranged("Decimal_Places_Cost_Per_Minute", 0, 0, 5);
+    s.Decimal_Places_DTR = r.ranged("Decimal_Places_DTR", 0, 0, 5);
+    s.Decimal_Places_Data_Transferred = r.ranged("Decimal_Places_Data_Transferred", 0, 0, 5);
+    s.Sound_Event_WhenConnected = r.ranged("Sound_Event_WhenConnected", 0, 0, 3);
+    s.Sound_Event_WhenDisconnect = r.ranged("Sound_Event_WhenDisconnect", 0, 0, 3);
+    s.Sound_Event_AtMinimumCharge = r.ranged("Sound_Event_AtMinimumCharge", 0, 0, 3);
+    s.Sound_Event_AutoWindowProcessed = r.ranged("Sound_Event_AutoWindowProcessed", 0, 0, 3);
+    s.Sound_Event_AtMaximumCharge = r.ranged("Sound_Event_AtMaximumCharge", 0, 0, 3);
+    s.Sound_Event_AtAutoDisconnectStart = r.ranged("Sound_Event_AtAutoDisconnectStart", 0, 0, 3);
+    s.Sound_Event_NewMailNotification = r.ranged("Sound_Event_NewMailNotification", 0, 0, 3);
     s.Color_LED_Idle = r.colour("Color_LED_Idle", 16777215);
     s.Color_LED_Minimum = r.colour("Color_LED_Minimum", 16777088);
     s.Color_LED_Maximum = r.colour("Color_LED_Maximum", 65280);
@@ -226,32 +243,32 @@ void readGeneralValues(TRegIniFile& reg)
     s.Color_LED_DTR = r.colour("Color_LED_DTR", 12632256);
     s.Color_LED_Transferred = r.colour("Color_LED_Transferred", 16744576);
     s.Color_LED_Lights = r.colour("Color_LED_Lights", 65280);
-    s.Repeat_Ping = r.integer("Repeat_Ping", 4);
-    s.Time_Out = r.integer("Time_Out", 1);
-    s.Additional_Lines = r.integer("Additional_Lines", 0);
+    s.Repeat_Ping = r.ranged("Repeat_Ping", 4, 0, 5);
+    s.Time_Out = r.ranged("Time_Out", 1, 0, 5);
+    s.Additional_Lines = r.ranged("Additional_Lines", 0, 0, 5);
     s.Check_At_Startup = r.boolean("Check_At_Startup", false);
     s.Execute_Mail_Application = r.boolean("Execute_Mail_Application", false);
     s.Mail_Application = r.text("Mail_Application");
     s.Mail_Application_Parameters = r.text("Mail_Application_Parameters");
-    s.Port_Number = r.integer("Port_Number", 110);
+    s.Port_Number = r.ranged("Port_Number", 110, 0, 65535);
     s.Proxy = r.text("Proxy");
     s.Proxy_UserName = r.text("Proxy_UserName");
     s.Proxy_Password = r.scrambled("Proxy_Password");
-    s.Proxy_Port = r.integer("Proxy_Port", 0);
+    s.Proxy_Port = r.ranged("Proxy_Port", 0, 0, 65535);
     s.Show_Always_Company = r.boolean("Show_Always_Company", true);
     s.Show_Always_Username = r.boolean("Show_Always_Username", false);
     s.Show_Always_Password = r.boolean("Show_Always_Password", false);
     s.Show_Always_Comments = r.boolean("Show_Always_Comments", true);
     s.Password = r.scrambled("Password");
-    s.Simultaneous_Connections = r.integer("Simultaneous_Connections", 0);
-    s.Web_Notify_Retries = r.integer("Web_Notify_Retries", 3);
-    s.Web_Notify_Time_Out = r.integer("Web_Notify_Time_Out", 1);
+    s.Simultaneous_Connections = r.ranged("Simultaneous_Connections", 0, 0, 9);
+    s.Web_Notify_Retries = r.ranged("Web_Notify_Retries", 3, 0, 5);
+    s.Web_Notify_Time_Out = r.ranged("Web_Notify_Time_Out", 1, 0, 5);
     s.URL_Folder_Location = r.text("URL_Folder_Location", GetFavoritesFolder());
     s.Recurse_Frame_Pages = r.boolean("Recurse_Frame_Pages", false);
     s.Use_Last_Updated_Only = r.boolean("Use_Last_Updated_Only", false);
     s.Web_Notify_Page_Size_Changes = r.boolean("Web_Notify_Page_Size_Changes", true);
     s.Web_Notify_Last_Updated_Changes = r.boolean("Web_Notify_Last_Updated_Changes", true);
-    s.Web_Notify_Page_Size_Margin = r.integer("Web_Notify_Page_Size_Margin", 1);
+    s.Web_Notify_Page_Size_Margin = r.ranged("Web_Notify_Page_Size_Margin", 1, 0, 10);
     s.Flash_Icon_Minimum = r.boolean("Flash_Icon_Minimum", false);
     s.Flash_Icon_Maximum = r.boolean("Flash_Icon_Maximum", false);
     s.Backup_Log = r.boolean("Backup_Log", true);
@@ -259,30 +276,30 @@ void readGeneralValues(TRegIniFile& reg)
     s.Compact_Call_Log = r.boolean("Compact_Call_Log", true);
     s.Disable_AutoWindows = r.boolean("Disable_AutoWindows", false);
     s.Close_Stalled_Windows = r.boolean("Close_Stalled_Windows", false);
-    s.Standard_Delay = r.integer("Standard_Delay", 1);
-    s.Stalled_Delay = r.integer("Stalled_Delay", 1);
+    s.Standard_Delay = r.ranged("Standard_Delay", 1, 0, 6);
+    s.Stalled_Delay = r.ranged("Stalled_Delay", 1, 0, 3);
     s.Enable_TransmitReceive = r.boolean("Enable_TransmitReceive", true);
     s.Adjust_Display_After_Resolution_Change = r.boolean("Adjust_Display_After_Resolution_Change", false);
     s.Adjust_Intelligence_After_Resolution_Change =
         r.boolean("Adjust_Intelligence_After_Resolution_Change", false);
     s.Alternative_Detector = r.boolean("Alternative_Detector", false);
-    s.Applications_Delay = r.integer("Applications_Delay", 9);
-    s.Operation_After_Auto_Disconnecting = r.integer("Operation_After_Auto_Disconnecting", 0);
-    s.Operation_After_Disconnecting = r.integer("Operation_After_Disconnecting", 0);
-    s.Auto_Disconnect = r.validated("Auto_Disconnect", 0);
-    s.Auto_Idle_Disconnect = r.validated("Auto_Idle_Disconnect", 5);
+    s.Applications_Delay = r.ranged("Applications_Delay", 9, 0, 29);
+    s.Operation_After_Auto_Disconnecting = r.ranged("Operation_After_Auto_Disconnecting", 0, 0, 2);
+    s.Operation_After_Disconnecting = r.ranged("Operation_After_Disconnecting", 0, 0, 2);
+    s.Auto_Disconnect = r.validated("Auto_Disconnect", 0, 9999);
+    s.Auto_Idle_Disconnect = r.validated("Auto_Idle_Disconnect", 5, 9999);
     s.Auto_At_Disconnect = r.dateTime("Auto_At_Disconnect", klom::platform::services().clock->now() + 1.0);
-    s.Auto_Disconnect_Connect_Speed = r.integer("Auto_Disconnect_Connect_Speed", 0);
+    s.Auto_Disconnect_Connect_Speed = r.ranged("Auto_Disconnect_Connect_Speed", 0, 0, 99999999);
     s.Auto_Disconnect_Exceed_Cost = r.money("Auto_Disconnect_Exceed_Cost");
     s.Auto_Disconnect_Free_Minutes = r.boolean("Auto_Disconnect_Free_Minutes", false);
     s.Auto_Disconnect_Minimum_Period = r.boolean("Auto_Disconnect_Minimum_Period", false);
-    s.Interval_Call_Checker = r.integer("Interval_Call_Checker", 2000);
-    s.Interval_Calculate_Cost = r.integer("Interval_Calculate_Cost", 2000);
-    s.Interval_Display_Changer = r.integer("Interval_Display_Changer", 1500);
-    s.Interval_Auto_Window = r.integer("Interval_Auto_Window", 500);
-    s.Interval_Auto_Hide = r.integer("Interval_Auto_Hide", 100);
-    s.Interval_DTR = r.integer("Interval_DTR", 5000);
-    s.Interval_Transmit_Receive = r.integer("Interval_Transmit_Receive", 250);
+    s.Interval_Call_Checker = r.ranged("Interval_Call_Checker", 2000, 500, 5000);
+    s.Interval_Calculate_Cost = r.ranged("Interval_Calculate_Cost", 2000, 500, 5000);
+    s.Interval_Display_Changer = r.ranged("Interval_Display_Changer", 1500, 500, 5000);
+    s.Interval_Auto_Window = r.ranged("Interval_Auto_Window", 500, 250, 2500);
+    s.Interval_Auto_Hide = r.ranged("Interval_Auto_Hide", 100, 50, 500);
+    s.Interval_DTR = r.ranged("Interval_DTR", 5000, 500, 10000);
+    s.Interval_Transmit_Receive = r.ranged("Interval_Transmit_Receive", 250, 100, 1000);
 }
 
 // ---- The list sections ----
@@ -458,28 +475,34 @@ std::string EncodePasswordKeeperRecord(const typPasswordKeeperInformation& recor
 void ReadPasswordKeeperFile(const std::string& fileName)
 {
     ClearSlots(PasswordEntries);
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (!std::filesystem::exists(fileName, ec))
-            return;
+    constexpr std::size_t size = typPasswordKeeperInformation::RecordSize;
+    // Records beyond the table's room are not read; the file is opened without waiting and
+    // read only when it is a regular file, so a FIFO in its place cannot hold up the start.
+    std::string bytes, error;
+    std::uint64_t fileSize = 0;
+    switch (klom::platform::services().folders->readFilePart(fileName, 0, size * typPasswordTable::Capacity,
+                                                             bytes, fileSize, error)) {
+    case klom::platform::FileRead::Absent:
+        return;
+    case klom::platform::FileRead::Read:
+        break;
+    case klom::platform::FileRead::NotRegular:
+    case klom::platform::FileRead::Failed:
         throw std::runtime_error("The password database " + fileName + " cannot be read.");
     }
-    constexpr std::size_t size = typPasswordKeeperInformation::RecordSize;
-    std::string record(size, '\0');
-    // A torn last record is left aside; records beyond the table's room are not read.
+    // A torn last record is left aside.
     for (int k = 1; k <= typPasswordTable::Capacity; ++k) {
-        if (!in.read(record.data(), static_cast<std::streamsize>(size)))
+        const std::size_t at = static_cast<std::size_t>(k - 1) * size;
+        if (at + size > bytes.size())
             break;
-        typPasswordKeeperInformation entry = DecodePasswordKeeperRecord(record);
+        typPasswordKeeperInformation entry =
+            DecodePasswordKeeperRecord(std::string_view(bytes).substr(at, size));
         entry.UserName =
             CutToCp1252Chars(ScrambleText(entry.UserName), typPasswordKeeperInformation::UserNameRoom);
         entry.Password =
             CutToCp1252Chars(ScrambleText(entry.Password), typPasswordKeeperInformation::PasswordRoom);
         PasswordEntries[k] = std::move(entry);
     }
-    if (in.bad())
-        throw std::runtime_error("The password database " + fileName + " cannot be read.");
 }
 
 void LoadSettings(const std::string& passwordFileName)

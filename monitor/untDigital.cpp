@@ -354,20 +354,20 @@ void TfrmDigital::TidyDataFiles(const std::string& dir)
 
     const std::string logs = dir + "Logs";
     CreateFolder(logs);
+    // A call log of the old layout never takes the place of the current one: its calls are
+    // added to it, and when that fails it stays where it is.
+    MergeOldCallLog(dir + "log.bin", logs + "/log.bin", logs + "/log.bak");
     for (const char* mask : {"*.bin", "log.*", "awlog.*", "notify.*"})
-        MoveFilesByMask(dir + mask, logs);
+        MoveFilesByMask(dir + mask, logs, {"log.bin"});
     DeleteFilesByMask(logs + "/*.htm");
 }
 
 void TfrmDigital::BackUpLogFiles(const std::string& dir)
 {
-    for (const char* name : {"log", "awlog"}) {
-        const std::string from = dir + "Logs/" + name + ".bin";
-        if (FileExists(from))
-            CopyFileIgnoringFailure(from, dir + "Logs/" + name + ".bak");
-    }
-    // The password database's copy is made like the database itself: in one step, mode 0600.
-    BackUpPasswordDatabase(dir + "Logs/password.bin", dir + "Logs/password.bak");
+    // The call log's backup is never replaced by a copy with fewer calls.
+    BackUpCallLog(dir + "Logs/log.bin", dir + "Logs/log.bak");
+    for (const char* name : {"awlog", "password"})
+        BackUpFile(dir + "Logs/" + name + ".bin", dir + "Logs/" + name + ".bak");
 }
 
 QAction* TfrmDigital::DefaultMenuItem() const
@@ -818,4 +818,3 @@ void TfrmDigital::mouseReleaseEvent(QMouseEvent*)
     dragging_ = false;
     placement_.DragEnd();
 }
-

@@ -2,6 +2,7 @@
 
 #include "untDigital.h"
 #include "untHelp.h"
+#include "untLogFiles.h"
 #include "untRegistry.h"
 
 #include "platform/Services.h"
@@ -94,8 +95,10 @@ int KlomMain(int argc, char** argv, const TProgramHooks& hooks)
         return 0;
     }
     // No other copy can be half way through a save now.
-    if (guard == klom::platform::InstanceGuard::Acquired)
+    if (guard == klom::platform::InstanceGuard::Acquired) {
         RemoveInterruptedSettingsSaves();
+        RemoveSaveLeftovers(services().folders->programFolder());
+    }
 
     app.setApplicationName("KLOM");
     app.setQuitOnLastWindowClosed(false);

@@ -73,6 +73,8 @@ class IFileLock {
 public:
     virtual ~IFileLock() = default;
 };
+// What reading a file from outside the program gave.
+enum class FileRead { Read, Absent, NotRegular, Failed };
 
 class IFolders {
 public:
@@ -98,6 +100,13 @@ public:
     // null with the reason in error when it cannot be had within timeoutMs.
     virtual std::unique_ptr<IFileLock> lockFile(const std::string& lockPath, int timeoutMs,
                                                 std::string& error) = 0;
+    // Reads up to length bytes from offset of a file that the user or another program may have
+    // put in the program's place (the logs, the password keeper's file). It is opened without
+    // waiting, so a FIFO or a device there never blocks the program, and read only when it is
+    // a regular file. size gets the file's size; bytes what was read (less than length only at
+    // the end of the file). Failed with the system's message in error.
+    virtual FileRead readFilePart(const std::string& path, std::uint64_t offset, std::size_t length,
+                                  std::string& bytes, std::uint64_t& size, std::string& error) = 0;
 };
 
 enum class InstanceGuard { Acquired, AlreadyRunning, Unavailable };

@@ -4,6 +4,7 @@
 // settings files can be inspected, and a test can make the next saves fail.
 #include "platform/Desktop.h"
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/RegularFile.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -53,6 +54,11 @@ public:
                                                   std::string& error) override
     {
         return platform::linux_files::LockFile(lockPath, timeoutMs, error);
+    }
+    platform::FileRead readFilePart(const std::string& path, std::uint64_t offset, std::size_t length,
+                                    std::string& bytes, std::uint64_t& size, std::string& error) override
+    {
+        return platform::linux_files::ReadFilePart(path, offset, length, bytes, size, error);
     }
 
     // What the shell would answer; empty favourites = the user has none.

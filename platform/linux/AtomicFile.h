@@ -2,6 +2,7 @@
 // Whole-file replacement for the settings store, shared by the real folders service and its
 // test double so that both save exactly alike.
 #include "platform/Desktop.h"
+#include "platform/linux/RegularFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -101,47 +102,26 @@ inline FileStamp StampOf(const std::string& path)
     return stamp;
 }
 
-// Opened without blocking, so a FIFO or a device put in the file's place is refused instead of
-// hanging the program; only a regular file of at most maxBytes is read.
+// The whole of a regular file of at most maxBytes; a FIFO or a device put in the file's place is
+// refused without waiting on it.
 inline ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents,
                                   std::string& error)
 {
-    contents.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return ReadResult::Missing;
-        error = std::strerror(errno);
+    std::uint64_t size = 0;
+    switch (ReadFilePart(path, 0, maxBytes + 1, contents, size, error)) {
+    case FileRead::Absent:
+        return ReadResult::Missing;
+    case FileRead::NotRegular:
+    case FileRead::Failed:
         return ReadResult::Failed;
+    case FileRead::Read:
+        break;
     }
-    auto fail = [&](const std::string& why) {
-        error = why;
-        ::close(fd);
+    if (size > maxBytes || contents.size() > maxBytes) {
         contents.clear();
+        error = "it is larger than " + std::to_string(maxBytes) + " bytes";
         return ReadResult::Failed;
-    };
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return fail(std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return fail("it is not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-        return fail("it is larger than " + std::to_string(maxBytes) + " bytes");
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(std::strerror(errno));
-        }
-        if (n == 0)
-            break;
-        if (contents.size() + static_cast<std::size_t>(n) > maxBytes)
-            return fail("it is larger than " + std::to_string(maxBytes) + " bytes");
-        contents.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return ReadResult::Read;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxFolders.h"
 
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/RegularFile.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -105,6 +106,12 @@ std::unique_ptr<IFileLock> LinuxFolders::lockFile(const std::string& lockPath, i
                                                   std::string& error)
 {
     return linux_files::LockFile(lockPath, timeoutMs, error);
+}
+
+FileRead LinuxFolders::readFilePart(const std::string& path, std::uint64_t offset, std::size_t length,
+                                    std::string& bytes, std::uint64_t& size, std::string& error)
+{
+    return linux_files::ReadFilePart(path, offset, length, bytes, size, error);
 }
 
 } // namespace klom::platform

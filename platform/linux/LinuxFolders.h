@@ -22,6 +22,8 @@ public:
                                std::string& error) override;
     std::unique_ptr<IFileLock> lockFile(const std::string& lockPath, int timeoutMs,
                                         std::string& error) override;
+    FileRead readFilePart(const std::string& path, std::uint64_t offset, std::size_t length,
+                          std::string& bytes, std::uint64_t& size, std::string& error) override;
 };
 
 // The folder an XDG variable names, or home followed by fallback when it is unset, empty or

@@ -17,9 +17,14 @@ public:
     // The file last handed to the sound output (empty when nothing was played).
     std::string lastPlayed() const { return lastPlayed_; }
 
+    // What the last playWave decided.
+    enum class Outcome { None, Played, MissingFile, NoOutput };
+    Outcome lastOutcome() const { return lastOutcome_; }
+
 private:
     std::unique_ptr<QSoundEffect> effect_;
     std::string lastPlayed_;
+    Outcome lastOutcome_ = Outcome::None;
 };
 
 } // namespace klom::qt

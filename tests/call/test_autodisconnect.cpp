@@ -111,6 +111,18 @@ TEST_F(AutoDisconnect, IdleRuleNeedsTransferInConsecutiveCycles)
     EXPECT_EQ(GetActivityThreshold(1499), 4);
 }
 
+TEST_F(AutoDisconnect, IdleFiresOnlyOnceTheLineHasBeenIdleForMoreThanTheLimit)
+{
+    Settings.Auto_Idle_Disconnect = 1;
+    start();
+    connect();
+    // Exactly one minute since the connection, the last activity: idle for the limit, not more.
+    cycles(60'000 / Settings.Interval_Call_Checker);
+    EXPECT_TRUE(reasons.empty());
+    cycles(1);
+    EXPECT_EQ(reasons, std::vector<std::string>{"The call has been idle for the past 1 minutes"});
+}
+
 TEST_F(AutoDisconnect, IdleFiresAgainAfterEachIdlePeriod)
 {
     Settings.Auto_Idle_Disconnect = 2;

@@ -115,6 +115,12 @@ TEST_F(KlomTest, BandLookupFollowsWeekdayTimesAndTableOrder)
         {"over midnight, before it", "isp1", fri + At(23, 30, 0), 0.6 / 60.0, 3},
         {"over midnight, after it", "isp1", fri + At(3, 0, 0), 0.6 / 60.0, 3},
         {"over midnight, not at noon", "isp1", fri + At(12, 0, 0), 0.0, 0},
+        // Day 0 holds the times of day exactly: a band's first and last moments are its own.
+        {"over midnight, at its first moment", "isp1", At(22, 0, 0), 0.6 / 60.0, 3},
+        {"over midnight, a second before it: the weekend band", "isp1", At(21, 59, 59), 0.3 / 60.0, 7},
+        {"over midnight, at midnight", "isp1", At(0, 0, 0), 0.6 / 60.0, 3},
+        {"over midnight, at its last moment", "isp1", At(6, 0, 0), 0.6 / 60.0, 3},
+        {"over midnight, a second after it: the weekend band", "isp1", At(6, 0, 1), 0.3 / 60.0, 7},
         // On day 0 (a Saturday) the time of day is exactly the band's; a later date cannot hold
         // 08:00:00 exactly, so there such a band covers no moment at all. Its free minutes of 0
         // let the scan go on to the weekend band's: the two lookups are independent.

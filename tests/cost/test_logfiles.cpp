@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -12,6 +13,9 @@
 #include "untRegistry.h"
 #include "untTables.h"
 #include "untText.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -230,11 +234,27 @@ TEST_F(LogFilesTest, CompactionDropsTheDeletedRecordsAndKeepsACopy)
 
 TEST_F(LogFilesTest, CompactingALogOfDeletedRecordsLeavesAnEmptyFile)
 {
-    AppendCallRecord(log, Call(36000, "isp1", 1));
-    AppendCallRecord(log, Call(36001, "isp1", 7));
+    AppendCallRecord(log, Call(36000, "isp1", DeletedMark));
+    AppendCallRecord(log, Call(36001, "isp1", DeletedMark));
     CompactCallLog(folder);
     EXPECT_TRUE(fs::exists(log));
     EXPECT_EQ(fs::file_size(log), 0u);
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(LogFilesTest, CompactionDropsExactlyTheMarkedRecordsAndKeepsEverythingElse)
+{
+    std::string kept;
+    for (std::uint8_t deleted : {0, 1, 7, 1, 255, 0}) {
+        const auto r = Call(36000 + deleted, "isp" + std::to_string(deleted), deleted);
+        AppendCallRecord(log, r);
+        if (deleted != DeletedMark)
+            kept += EncodeCallRecord(r);
+    }
+    const std::string tail = EncodeCallRecord(Call(37000, "torn")).substr(0, 40);
+    KlomTestEnv::writeFile(log, KlomTestEnv::readFile(log) + tail);
+    CompactCallLog(folder);
+    EXPECT_EQ(KlomTestEnv::readFile(log), kept + tail) << "another value than the mark is no removal";
 }
 
 TEST_F(LogFilesTest, ACompactionThatFailsOnTheWayLeavesTheLogAsItWas)
@@ -242,10 +262,175 @@ TEST_F(LogFilesTest, ACompactionThatFailsOnTheWayLeavesTheLogAsItWas)
     AppendCallRecord(log, Call(36000, "isp1", 1));
     AppendCallRecord(log, Call(36001, "isp2"));
     const std::string before = KlomTestEnv::readFile(log);
-    env.folders.failSaves = 1;
+    // The copy log.cmp, then log.new.
+    env.folders.failSaves = 2;
     EXPECT_THROW(CompactCallLog(folder), EInOutError);
     EXPECT_EQ(KlomTestEnv::readFile(log), before);
-    EXPECT_EQ(KlomTestEnv::readFile(folder + "Logs/log.cmp"), before);
+    EXPECT_FALSE(fs::exists(folder + "Logs/log.new"));
+}
+
+TEST_F(LogFilesTest, AFileThatHoldsNoCallsIsLeftAsItIsWithOneWarning)
+{
+    // A damaged or foreign file: 8,800 random bytes, a hundred "records" of no plausible date.
+    std::mt19937 rng(2026);
+    std::string bytes(8800, '\0');
+    for (char& b : bytes)
+        b = static_cast<char>(rng());
+    // A few plausible calls among them do not make it a call log.
+    for (int k = 0; k < 40; ++k)
+        bytes.replace(static_cast<std::size_t>(k) * 88, 88, EncodeCallRecord(Call(36000 + k, "isp1", k % 2)));
+    KlomTestEnv::writeFile(log, bytes);
+    for (int start = 0; start < 2; ++start) {
+        env.dialogs.expectMessage(MessageKind::Warning, "does not look like a call log");
+        CompactCallLog(folder);
+        EXPECT_EQ(env.dialogs.pending(), 0u);
+        EXPECT_EQ(KlomTestEnv::readFile(log), bytes);
+        EXPECT_FALSE(fs::exists(folder + "Logs/log.cmp"));
+    }
+    EXPECT_EQ(env.dialogs.shown.size(), 2u) << "one warning at each start";
+
+    // Dates outside 1980 to 2100, or not finite, are not plausible; half of them is not most.
+    std::string half;
+    for (double start : {29220.0, 36000.0, 73051.0, 36001.0, std::nan(""), 36002.0})
+        half += EncodeCallRecord(Call(start, "isp1", start == 36001.0 ? DeletedMark : 0));
+    KlomTestEnv::writeFile(log, half);
+    CompactCallLog(folder);
+    EXPECT_EQ(ReadCallLog(log).size(), 5u) << "compacted: three of six implausible is no majority";
+}
+
+TEST_F(LogFilesTest, TheCallLogBackupIsNeverReplacedByACopyWithFewerCalls)
+{
+    const std::string backup = folder + "Logs/log.bak";
+    auto logOf = [](std::initializer_list<std::uint8_t> deleted) {
+        std::string bytes;
+        double start = 36000;
+        for (std::uint8_t d : deleted)
+            bytes += EncodeCallRecord(Call(start++, "isp1", d));
+        return bytes;
+    };
+    const std::string three = logOf({0, 0, 1, 0});
+    struct Case {
+        const char* what;
+        std::string log;
+        bool replaced;
+    } cases[] = {
+        {"fewer live calls", logOf({0, 0, 1, 1, 1}), false}, {"an emptied log", "", false},
+        {"as many live calls", logOf({0, 0, 0}), true},      {"more live calls", logOf({0, 0, 0, 0}), true},
+        {"random bytes", std::string(880, '\x5A'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KlomTestEnv::writeFile(backup, three);
+        KlomTestEnv::writeFile(log, c.log);
+        EXPECT_EQ(BackUpCallLog(log, backup), c.replaced);
+        EXPECT_EQ(KlomTestEnv::readFile(backup), c.replaced ? c.log : three);
+    }
+    fs::remove(backup);
+    KlomTestEnv::writeFile(log, three);
+    fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
+    EXPECT_TRUE(BackUpCallLog(log, backup)) << "no backup yet";
+    EXPECT_EQ(KlomTestEnv::readFile(backup), three);
+    EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(BackUpCallLog(folder + "Logs/none.bin", backup));
+}
+
+TEST_F(LogFilesTest, AReadOnlyLogIsNotReplacedByAWritableCopy)
+{
+    AppendCallRecord(log, Call(36000, "isp1"));
+    AppendCallRecord(log, Call(36001, "isp2", DeletedMark));
+    const std::string before = KlomTestEnv::readFile(log);
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto was = inode(log);
+    fs::permissions(log, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    env.dialogs.expectMessage(MessageKind::Warning, "is read-only");
+    CompactCallLog(folder);
+    EXPECT_EQ(KlomTestEnv::readFile(log), before);
+    EXPECT_EQ(inode(log), was);
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(LogFilesTest, FilesOfTheWrongKindAreRefusedWithoutWaiting)
+{
+    // Opening a FIFO for reading would wait for a writer for ever: the alarm ends a test that
+    // hangs.
+    ::alarm(20);
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    EXPECT_THROW(ReadCallLog(log), EInOutError);
+    EXPECT_THROW(ForEachCallRecord(log, [](std::size_t, const typCallLogInformation&) {}), EInOutError);
+    EXPECT_THROW(CompactCallLog(folder), EInOutError);
+    EXPECT_FALSE(BackUpCallLog(log, folder + "Logs/log.bak"));
+    EXPECT_FALSE(fs::exists(folder + "Logs/log.bak"));
+    ::alarm(0);
+}
+
+TEST_F(LogFilesTest, OnlyTheLeftoversOfAnInterruptedSaveAreRemoved)
+{
+    const std::string logs = folder + "Logs/";
+    const char* leftovers[] = {"log.new.a1B2c3", "log.new.XXXXXX",     "log.bin.Zq09Aa",
+                               "log.bak.abcdef", "awlog.bak.123456",   "password.bak.QwErTy",
+                               "log.cmp.000000", "password.bin.a0a0a0"};
+    const char* others[] = {"log.new",          "log.new.a1B2c",     "log.new.a1B2c34", "log.new.a1-2c3",
+                            "log.newer.abcdef", "notify.bin.abcdef", "log.bin",         "KLOM.ini.abcdef"};
+    for (const char* name : leftovers)
+        KlomTestEnv::writeFile(logs + name, "copy");
+    for (const char* name : others)
+        KlomTestEnv::writeFile(logs + name, "keep");
+    fs::create_directory(logs + "log.new.folder");
+    RemoveSaveLeftovers(folder);
+    for (const char* name : leftovers)
+        EXPECT_FALSE(fs::exists(logs + name)) << name;
+    for (const char* name : others)
+        EXPECT_TRUE(fs::exists(logs + name)) << name;
+    EXPECT_TRUE(fs::is_directory(logs + "log.new.folder"));
+}
+
+TEST_F(LogFilesTest, AnOldLayoutLogIsAddedToTheCurrentOneOnce)
+{
+    const std::string old = folder + "log.bin";
+    const std::string backup = folder + "Logs/log.bak";
+    const std::string current = EncodeCallRecord(Call(36100, "new1")) + EncodeCallRecord(Call(36101, "new2"));
+    const std::string earlier = EncodeCallRecord(Call(36000, "old1")) + EncodeCallRecord(Call(36001, "old2"));
+    KlomTestEnv::writeFile(log, current);
+    KlomTestEnv::writeFile(old, earlier + "torn");
+    EXPECT_TRUE(MergeOldCallLog(old, log, backup));
+    EXPECT_EQ(KlomTestEnv::readFile(log), current + earlier);
+    EXPECT_EQ(KlomTestEnv::readFile(backup), current) << "the backup is taken first";
+    EXPECT_FALSE(fs::exists(old));
+
+    // A start that died after the append but before the old log was deleted.
+    KlomTestEnv::writeFile(old, earlier);
+    EXPECT_TRUE(MergeOldCallLog(old, log, backup));
+    EXPECT_EQ(KlomTestEnv::readFile(log), current + earlier) << "added once";
+    EXPECT_FALSE(fs::exists(old));
+
+    // Only one of the two: nothing to do here (the move takes an old log without a current one).
+    KlomTestEnv::writeFile(old, earlier);
+    fs::remove(log);
+    EXPECT_TRUE(MergeOldCallLog(old, log, backup));
+    EXPECT_EQ(KlomTestEnv::readFile(old), earlier);
+
+    // A current log that cannot be written: the old one stays where it is, with a warning.
+    KlomTestEnv::writeFile(log, current);
+    env.folders.failSaves = 2; // the backup, then the log
+    env.dialogs.expectMessage(MessageKind::Warning, "It has been left where it is.");
+    EXPECT_FALSE(MergeOldCallLog(old, log, backup));
+    EXPECT_EQ(KlomTestEnv::readFile(log), current);
+    EXPECT_EQ(KlomTestEnv::readFile(old), earlier);
+
+    // Nor is a read-only current log replaced by a writable copy.
+    fs::permissions(log, fs::perms::owner_read);
+    env.dialogs.expectMessage(MessageKind::Warning, "is read-only");
+    EXPECT_FALSE(MergeOldCallLog(old, log, backup));
+    EXPECT_EQ(KlomTestEnv::readFile(log), current);
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read);
+    EXPECT_EQ(KlomTestEnv::readFile(old), earlier);
 }
 
 TEST_F(LogFilesTest, CompactingWithoutALogDoesNothing)
@@ -340,6 +525,16 @@ TEST_F(LastCallTest, CheckpointsAreLoggedOrReportedAsLost)
          0,
          "isp1",
          28800,
+         0},
+        {"a finish equal to the start: killed in the first checker cycle",
+         {"10/03/99 22:00:00", "10/03/99 22:00:00", "0", "isp3", "33600"},
+         true,
+         false,
+         true,
+         false,
+         4,
+         "isp3",
+         33600,
          0},
         {"five days and a second",
          {"10/03/99 22:00:00", "15/03/99 22:00:01", "0", nullptr, nullptr},
@@ -497,6 +692,58 @@ TEST_F(LastCallTest, TheLostCallMessageSaysWhatWasLost)
         "between the two values is too large.\n\r\n\r"
         "Details of log entry lost :-\n\r\n\r"
         "10/03/99 22:00:00 -> 10/03/99 21:59:59");
+}
+
+TEST_F(LastCallTest, ACheckpointThatDoesNotReadSaysSo)
+{
+    write({"10/03/99 22:00:00", "yesterday", "0", nullptr, nullptr});
+    env.dialogs.expectMessage(MessageKind::Error, "");
+    LogLastCall(log, true, false, 0, "Unknown");
+    ASSERT_EQ(env.dialogs.messages().size(), 1u);
+    EXPECT_EQ(env.dialogs.messages()[0],
+              "Due to a problem the last session has not been saved to the log.\n\r\n\r"
+              "KLOM has attempted to recover these costs but it has been unsuccessful since the saved call "
+              "could not be read.\n\r\n\r"
+              "Details of log entry lost :-\n\r\n\r"
+              "10/03/99 22:00:00 -> yesterday");
+    EXPECT_FALSE(checkpointLeft());
+}
+
+TEST_F(LastCallTest, ARecoveredCallThatTheLogHoldsIsNotLoggedTwice)
+{
+    // The run died after the call's record was appended and before its checkpoint was deleted.
+    const double start = EncodeDate(1999, 3, 10) + EncodeTime(22, 0, 0, 0);
+    struct Case {
+        const char* what;
+        double loggedStart;
+        const char* loggedName;
+        std::uint8_t deleted;
+        bool recovering;
+        std::size_t records;
+    } cases[] = {
+        {"the same start and entry", start, "isp1", 0, true, 1},
+        {"the same start and entry, the name cut as the file holds it", start, "My Very Long Provide", 0,
+         true, 1},
+        {"the same call, removed by the user since", start, "isp1", DeletedMark, true, 1},
+        {"another entry at the same start", start, "isp2", 0, true, 2},
+        {"a start a second later", start + EncodeTime(0, 0, 1, 0), "isp1", 0, true, 2},
+        {"a start that differs in the last bit", std::nextafter(start, 1e9), "isp1", 0, true, 2},
+        {"at disconnection the checkpoint is always the call's own", start, "isp1", 0, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(log);
+        AppendCallRecord(log, Call(36000, "before"));
+        typCallLogInformation earlier = Call(c.loggedStart, c.loggedName, c.deleted);
+        earlier.Mode = 0;
+        AppendCallRecord(log, earlier);
+        const bool longName = std::string(c.loggedName).size() == 20;
+        write({"10/03/99 22:00:00", "10/03/99 22:10:00", "0",
+               longName ? "My Very Long Provider Name" : "isp1", "0"});
+        LogLastCall(log, c.recovering, false, 0, longName ? "My Very Long Provider Name" : "isp1");
+        EXPECT_FALSE(checkpointLeft());
+        EXPECT_EQ(logged().size(), 1 + c.records);
+    }
 }
 
 TEST_F(LastCallTest, ALogThatCannotBeWrittenKeepsTheCheckpoint)

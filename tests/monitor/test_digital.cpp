@@ -4,6 +4,7 @@
 #include "untConfiguration.h"
 #include "untDigital.h"
 #include "untLCDLabel.h"
+#include "untLogFiles.h"
 #include "untRegistry.h"
 #include "untSettings.h"
 #include "untTables.h"
@@ -214,6 +215,48 @@ TEST_F(Digital, DataFilesMoveIntoLogs)
     EXPECT_TRUE(fs::exists(d + "Logs/keep.html"));
 }
 
+TEST_F(Digital, AnOldLayoutCallLogJoinsTheCurrentOneAndTheLogsAreTheUsersAlone)
+{
+    writeSettings(std::string(kCurrentVersion) + "Backup_Log=1\nCompact_Call_Log=1\n");
+    const std::string d = dir();
+    fs::remove_all(d + "Logs");
+    auto call = [](double start, const char* name) {
+        typCallLogInformation r;
+        r.Start = start;
+        r.Finish = start + 0.01;
+        r.Connectoid_Name = name;
+        return EncodeCallRecord(r);
+    };
+    const std::string current = call(36100, "new1") + call(36101, "new2");
+    const std::string old = call(36000, "old1");
+    KlomTestEnv::writeFile(d + "Logs/log.bin", current);
+    fs::permissions(d + "Logs", fs::perms::owner_all);
+    KlomTestEnv::writeFile(d + "log.bin", old);
+    start();
+    EXPECT_EQ(KlomTestEnv::readFile(d + "Logs/log.bin"), current + old) << "no call of either log is lost";
+    EXPECT_FALSE(fs::exists(d + "log.bin"));
+    EXPECT_EQ(KlomTestEnv::readFile(d + "Logs/log.bak"), current + old);
+    start();
+    EXPECT_EQ(KlomTestEnv::readFile(d + "Logs/log.bin"), current + old);
+
+    // A first start makes the folder for the user alone, and every file in it.
+    fs::remove_all(d + "Logs");
+    start();
+    const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(d + "Logs"), fs::perms::owner_all);
+    connect();
+    env.dialUp.dropAll();
+    env.clock.advance(Settings.Interval_Call_Checker);
+    ASSERT_EQ(callLogModes(), std::vector<int>{0});
+    const auto privateFile = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(mode(d + "Logs/log.bin"), privateFile);
+    KlomTestEnv::writeFile(d + "Logs/awlog.bin", std::string(184, '\0'));
+    start();
+    EXPECT_EQ(mode(d + "Logs/log.bak"), privateFile);
+    EXPECT_EQ(mode(d + "Logs/awlog.bak"), privateFile);
+    EXPECT_EQ(mode(d + "Logs/log.cmp"), privateFile);
+}
+
 TEST_F(Digital, BackupsOfTheFilesThatExist)
 {
     struct Case {
@@ -272,8 +315,9 @@ TEST_F(Digital, DefaultMenuItemAndDoubleClick)
                           {4, "mnuDisableAutoWindows"},
                           {5, "mnuIPAddress"},
                           {6, "mnuHangUp"},
-                          {7, ""},
-                          {-1, ""}};
+                          // A number of no item reads as the default.
+                          {7, "mnuOptions"},
+                          {-1, "mnuOptions"}};
     for (const auto& c : cases) {
         writeSettings(std::string(kCurrentVersion) + "Default_Menu=" + std::to_string(c.setting) + "\n");
         TfrmDigital& w = start();

@@ -4,8 +4,12 @@
 #include "platform/qt/QtSound.h"
 
 #include <QApplication>
+#include <QAudioDevice>
+#include <QFile>
+#include <QMediaDevices>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -72,11 +76,31 @@ TEST(QtDialogs, MessageKindsAndAnswers)
     EXPECT_EQ(error.icon, QMessageBox::Critical);
 }
 
-TEST(QtSound, MissingFileStaysSilent)
+TEST(QtSound, AMissingFileStaysSilentForItsOwnReason)
 {
+    // The decision itself, so that a machine without a sound output does not hide a missing
+    // test of the file.
+    using Outcome = klom::qt::QtSound::Outcome;
     klom::qt::QtSound sound;
     sound.playWave("/nonexistent/whenconnected.wav");
+    EXPECT_EQ(sound.lastOutcome(), Outcome::MissingFile);
     EXPECT_EQ(sound.lastPlayed(), "");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    sound.playWave(folder.path().toStdString());
+    EXPECT_EQ(sound.lastOutcome(), Outcome::MissingFile) << "a folder is no sound";
+
+    // A file that exists goes on to the sound output, when there is one.
+    const QString wave = folder.filePath("whenconnected.wav");
+    {
+        QFile out(wave);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("RIFF");
+    }
+    sound.playWave(wave.toStdString());
+    const bool output = !QMediaDevices::audioOutputs().isEmpty();
+    EXPECT_EQ(sound.lastOutcome(), output ? Outcome::Played : Outcome::NoOutput);
+    EXPECT_EQ(sound.lastPlayed(), output ? wave.toStdString() : "");
 }
 
 } // namespace

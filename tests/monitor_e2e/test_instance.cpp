@@ -3,6 +3,7 @@
 // failure at start ends in the fatal error message.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -133,6 +134,33 @@ TEST_F(RealProgram, SecondCopySaysSoAndOpensNoWindow)
     EXPECT_EQ(second.state(), QProcess::Running) << "the message box waits for its OK";
     EXPECT_EQ(ViewableWindowsOf(first.processId(), env), 1);
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(RealProgram, OnlyTheCopyHoldingTheGuardRemovesWhatAnInterruptedSaveLeft)
+{
+    const QString logs = home.filePath("data/Tessivane/KLOM/Logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    auto put = [&logs](const QString& name) {
+        QFile file(logs + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a whole copy of the log");
+    };
+    put("log.new.a1B2c3");
+    put("log.new.kept");
+    first.setProcessEnvironment(env);
+    first.start(program(), {});
+    QString firstLog;
+    ASSERT_TRUE(WaitForError(first, "main window created", firstLog)) << firstLog.toStdString();
+    EXPECT_FALSE(QFile::exists(logs + "/log.new.a1B2c3"));
+    EXPECT_TRUE(QFile::exists(logs + "/log.new.kept")) << "not of the pattern";
+
+    // The running copy's own save in progress: a second copy, refused, leaves it alone.
+    put("log.new.Zz9Zz9");
+    second.setProcessEnvironment(env);
+    second.start(program(), {});
+    QString secondLog;
+    ASSERT_TRUE(WaitForError(second, "KLOM is already running.", secondLog)) << secondLog.toStdString();
+    EXPECT_TRUE(QFile::exists(logs + "/log.new.Zz9Zz9"));
 }
 
 TEST_F(RealProgram, FailureAtStartShowsTheFatalError)

@@ -261,6 +261,35 @@ TEST_F(LinuxServices, OneInstanceHoldsTheLockUntilItReleasesOrEnds)
     ::close(ready[1]);
 }
 
+TEST_F(LinuxServices, AnApplicationThatOutlivesTheProgramDoesNotKeepItsLock)
+{
+    // The program starts an application at a call and dies; the application runs on. The next
+    // start must not find the lock held by the application's copy of the descriptor.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t program = ::fork();
+    if (program == 0) {
+        klom::platform::LinuxInstance held;
+        int pid = 0;
+        if (held.acquire("KLOM") == InstanceGuard::Acquired) {
+            const auto started = klom::platform::SpawnProcess({"sleep", "30"}, "");
+            pid = started.ok ? started.process.pid : 0;
+        }
+        (void)!::write(report[1], &pid, sizeof pid);
+        ::_exit(0);
+    }
+    int application = 0;
+    ASSERT_EQ(::read(report[0], &application, sizeof application), static_cast<ssize_t>(sizeof application));
+    ::waitpid(program, nullptr, 0);
+    ::close(report[0]);
+    ::close(report[1]);
+    ASSERT_GT(application, 0);
+    ASSERT_EQ(::kill(application, 0), 0) << "the application outlives the program";
+    klom::platform::LinuxInstance next;
+    EXPECT_EQ(next.acquire("KLOM"), InstanceGuard::Acquired);
+    ::kill(application, SIGKILL);
+}
+
 TEST_F(LinuxServices, ALockFileThatCannotBeOpenedLetsTheProgramRun)
 {
     ::setenv("XDG_RUNTIME_DIR", (root / "gone").c_str(), 1);

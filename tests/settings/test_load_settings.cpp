@@ -8,6 +8,11 @@
 #include "untText.h"
 
 #include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +203,95 @@ TEST_F(LoadSettingsTest, IntegerBooleanAndValidatedValuesFollowTheirReadRules)
         EXPECT_EQ(Settings.Auto_Disconnect, c.autoDisconnect);
         EXPECT_EQ(Settings.Show_Time, c.showTime);
     }
+}
+
+TEST_F(LoadSettingsTest, EveryNumberOutsideTheRangeOfItsMeaningReadsAsItsDefault)
+{
+    // Each number at both ends of its range, one beyond either end and at the extremes of
+    // 32 bits: the arithmetic built on them (window sizes, timer intervals, delays) never
+    // overflows, and no timer is switched off by a hand edit.
+    struct Range {
+        const char* name;
+        std::int32_t typSettings::*field;
+        std::int32_t def, lowest, highest;
+    } ranges[] = {
+        {"Window_Left", &typSettings::Window_Left, 0, -32768, 32767},
+        {"Window_Top", &typSettings::Window_Top, 0, -32768, 32767},
+        {"Intelligent_Display", &typSettings::Intelligent_Display, 0, 0, 6},
+        {"Data_Log", &typSettings::Data_Log, 2, 0, 2},
+        {"Data_DTR", &typSettings::Data_DTR, 2, 0, 2},
+        {"Default_Menu", &typSettings::Default_Menu, 0, 0, 6},
+        {"Show_Digital_Display", &typSettings::Show_Digital_Display, 0, 0, 2},
+        {"Number_Of_Characters", &typSettings::Number_Of_Characters, 3, 0, 6},
+        {"Character_Size", &typSettings::Character_Size, 1, 0, 2},
+        {"Character_Shape", &typSettings::Character_Shape, 2, 0, 2},
+        {"Decimal_Places_Charge_Bands", &typSettings::Decimal_Places_Charge_Bands, 0, 0, 5},
+        {"Decimal_Places_Log_Statistics", &typSettings::Decimal_Places_Log_Statistics, 0, 0, 5},
+        {"Decimal_Places_Log_Detail", &typSettings::Decimal_Places_Log_Detail, 0, 0, 5},
+        {"Decimal_Places_Display", &typSettings::Decimal_Places_Display, 0, 0, 5},
+        {"Decimal_Places_Cost_Per_Minute", &typSettings::Decimal_Places_Cost_Per_Minute, 0, 0, 5},
+        {"Decimal_Places_DTR", &typSettings::Decimal_Places_DTR, 0, 0, 5},
+        {"Decimal_Places_Data_Transferred", &typSettings::Decimal_Places_Data_Transferred, 0, 0, 5},
+        {"Sound_Event_WhenConnected", &typSettings::Sound_Event_WhenConnected, 0, 0, 3},
+        {"Sound_Event_WhenDisconnect", &typSettings::Sound_Event_WhenDisconnect, 0, 0, 3},
+        {"Sound_Event_AtMinimumCharge", &typSettings::Sound_Event_AtMinimumCharge, 0, 0, 3},
+        {"Sound_Event_AutoWindowProcessed", &typSettings::Sound_Event_AutoWindowProcessed, 0, 0, 3},
+        {"Sound_Event_AtMaximumCharge", &typSettings::Sound_Event_AtMaximumCharge, 0, 0, 3},
+        {"Sound_Event_AtAutoDisconnectStart", &typSettings::Sound_Event_AtAutoDisconnectStart, 0, 0, 3},
+        {"Sound_Event_NewMailNotification", &typSettings::Sound_Event_NewMailNotification, 0, 0, 3},
+        {"Repeat_Ping", &typSettings::Repeat_Ping, 4, 0, 5},
+        {"Time_Out", &typSettings::Time_Out, 1, 0, 5},
+        {"Additional_Lines", &typSettings::Additional_Lines, 0, 0, 5},
+        {"Port_Number", &typSettings::Port_Number, 110, 0, 65535},
+        {"Proxy_Port", &typSettings::Proxy_Port, 0, 0, 65535},
+        {"Simultaneous_Connections", &typSettings::Simultaneous_Connections, 0, 0, 9},
+        {"Web_Notify_Retries", &typSettings::Web_Notify_Retries, 3, 0, 5},
+        {"Web_Notify_Time_Out", &typSettings::Web_Notify_Time_Out, 1, 0, 5},
+        {"Web_Notify_Page_Size_Margin", &typSettings::Web_Notify_Page_Size_Margin, 1, 0, 10},
+        {"Standard_Delay", &typSettings::Standard_Delay, 1, 0, 6},
+        {"Stalled_Delay", &typSettings::Stalled_Delay, 1, 0, 3},
+        {"Applications_Delay", &typSettings::Applications_Delay, 9, 0, 29},
+        {"Operation_After_Auto_Disconnecting", &typSettings::Operation_After_Auto_Disconnecting, 0, 0, 2},
+        {"Operation_After_Disconnecting", &typSettings::Operation_After_Disconnecting, 0, 0, 2},
+        {"Auto_Disconnect", &typSettings::Auto_Disconnect, 0, 0, 9999},
+        {"Auto_Idle_Disconnect", &typSettings::Auto_Idle_Disconnect, 5, 0, 9999},
+        {"Auto_Disconnect_Connect_Speed", &typSettings::Auto_Disconnect_Connect_Speed, 0, 0, 99999999},
+        {"Interval_Call_Checker", &typSettings::Interval_Call_Checker, 2000, 500, 5000},
+        {"Interval_Calculate_Cost", &typSettings::Interval_Calculate_Cost, 2000, 500, 5000},
+        {"Interval_Display_Changer", &typSettings::Interval_Display_Changer, 1500, 500, 5000},
+        {"Interval_Auto_Window", &typSettings::Interval_Auto_Window, 500, 250, 2500},
+        {"Interval_Auto_Hide", &typSettings::Interval_Auto_Hide, 100, 50, 500},
+        {"Interval_DTR", &typSettings::Interval_DTR, 5000, 500, 10000},
+        {"Interval_Transmit_Receive", &typSettings::Interval_Transmit_Receive, 250, 100, 1000},
+    };
+    const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t smallest = std::numeric_limits<std::int32_t>::min();
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.name);
+        const std::pair<std::int64_t, std::int32_t> probes[] = {
+            {r.lowest, r.lowest},
+            {r.highest, r.highest},
+            {std::int64_t(r.lowest) - 1, r.def},
+            {std::int64_t(r.highest) + 1, r.def},
+            {largest, r.def},
+            {smallest, r.def},
+        };
+        for (const auto& [stored, expected] : probes) {
+            SCOPED_TRACE(stored);
+            DeleteRegistryKey(KLOMRegistryKey);
+            ResetRegistryCache();
+            store({{"", r.name, std::to_string(stored)}});
+            load();
+            EXPECT_EQ(Settings.*(r.field), expected);
+        }
+    }
+    // Every numeric field of the record is in the table.
+    EXPECT_EQ(std::size(ranges), 48u);
+
+    // The cost limit: a negative amount is no limit.
+    store({{"", "Auto_Disconnect_Exceed_Cost", "-5"}});
+    load();
+    EXPECT_EQ(Settings.Auto_Disconnect_Exceed_Cost, 0.0);
 }
 
 TEST_F(LoadSettingsTest, DependentSettingsAreForced)
@@ -411,6 +505,21 @@ TEST_F(LoadSettingsTest, APasswordFileBeyondTheTableOrWithBadLengthsStaysWithinI
     EXPECT_EQ(PasswordEntries[1].Company, std::string(40, 'A'));
     EXPECT_EQ(PasswordEntries[1].UserName, "u");
     EXPECT_EQ(PasswordEntries[25].Company, "C25");
+}
+
+TEST_F(LoadSettingsTest, APasswordFileOfTheWrongKindIsRefusedWithoutWaiting)
+{
+    // A FIFO would hold the start in open() for ever, waiting for a writer: the alarm ends a
+    // test that hangs.
+    std::filesystem::create_directories(std::filesystem::path(passwordFile()).parent_path());
+    ASSERT_EQ(::mkfifo(passwordFile().c_str(), 0600), 0);
+    ::alarm(20);
+    EXPECT_THROW(load(), std::runtime_error);
+    ::alarm(0);
+    EXPECT_EQ(used(PasswordEntries), 0);
+    std::filesystem::remove(passwordFile());
+    std::filesystem::create_directory(passwordFile());
+    EXPECT_THROW(load(), std::runtime_error);
 }
 
 TEST_F(LoadSettingsTest, PasswordRecordsEncodeToTheFilesLayout)
