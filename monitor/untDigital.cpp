@@ -354,6 +354,10 @@ void TfrmDigital::TidyDataFiles(const std::string& dir)
 
     const std::string logs = dir + "Logs";
     CreateFolder(logs);
+    // The password keeper's file lives here: only the user may look into the folder, also one
+    // made by an earlier version with the usual mode.
+    if (std::filesystem::is_directory(logs, ignored) && !std::filesystem::is_symlink(logs, ignored))
+        std::filesystem::permissions(logs, std::filesystem::perms::owner_all, ignored);
     // A call log of the old layout never takes the place of the current one: its calls are
     // added to it, and when that fails it stays where it is.
     MergeOldCallLog(dir + "log.bin", logs + "/log.bin", logs + "/log.bak");

@@ -69,15 +69,3 @@ void WritePasswordDatabase(const std::string& FileName)
         throw std::runtime_error("The password database " + FileName + " cannot be written: " + error);
 }
 
-void BackUpPasswordDatabase(const std::string& from, const std::string& to)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(from, ec))
-        return;
-    std::ifstream in(from, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in && !in.bad()) {
-        std::string ignored;
-        ReplaceDatabaseFile(to, bytes, ignored);
-    }
-}

@@ -22,6 +22,3 @@ std::string PasswordDatabaseImage();
 // write leaves the old file whole. Raises std::runtime_error with the system's reason; the
 // message names the file, never what it holds.
 void WritePasswordDatabase(const std::string& FileName);
-// The start-up's backup of the database (".bak"): the same one-step replacement, mode and
-// folder. Failures are ignored, as for every backup copy.
-void BackUpPasswordDatabase(const std::string& from, const std::string& to);

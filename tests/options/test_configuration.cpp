@@ -412,12 +412,14 @@ TEST_F(OptionsTest, NumericEditsDropOtherCharactersAndZeroBadTextOnLeaving)
 
 TEST_F(OptionsTest, LongerStoredNumbersAreShownWholeAndWrittenBack)
 {
+    // A number beyond its edit's room is out of its range and reads as its default; one that
+    // fits the range but not the edit's width is shown whole.
     start("Auto_Disconnect=123456\nAuto_Disconnect_Exceed_Cost=1234.56789\n");
     TfrmConfiguration& w = open();
-    EXPECT_EQ(w.txtDisconnect->text().toStdString(), "123456");
+    EXPECT_EQ(w.txtDisconnect->text().toStdString(), "0");
     EXPECT_EQ(w.txtDisconnectExceedCost->text().toStdString(), "1234.56789");
     clickOK();
-    EXPECT_EQ(stored("Auto_Disconnect"), "123456");
+    EXPECT_EQ(stored("Auto_Disconnect"), "0");
     EXPECT_EQ(stored("Auto_Disconnect_Exceed_Cost"), "1234.56789");
 }
 
@@ -600,11 +602,12 @@ TEST_F(OptionsTest, SensitivityLabelsAndDefaults)
         EXPECT_EQ(TfrmConfiguration::SensitivityText(c.position, c.twoDecimals), c.germany);
     env.locale.set(klom::fake::FakeLocale::uk());
 
+    // Stored intervals outside a bar's range read as their defaults.
     start("Interval_Call_Checker=100000\nInterval_Transmit_Receive=10\n");
     TfrmConfiguration& w = open();
-    EXPECT_EQ(w.trackCallChecker->value(), 5000) << "a stored value beyond the range stands at its end";
-    EXPECT_EQ(w.lblCallChecker->text().toStdString(), "5.0s");
-    EXPECT_EQ(w.lblTransmitReceive->text().toStdString(), "0.10s");
+    EXPECT_EQ(w.trackCallChecker->value(), 2000);
+    EXPECT_EQ(w.lblCallChecker->text().toStdString(), "2.0s");
+    EXPECT_EQ(w.lblTransmitReceive->text().toStdString(), "0.25s");
     w.trackDTR->setValue(7500);
     EXPECT_EQ(w.lblDTRSensitivity->text().toStdString(), "7.5s");
     EXPECT_EQ(w.trackTransmitReceive->singleStep(), 50);
