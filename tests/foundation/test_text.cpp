@@ -181,8 +181,9 @@ TEST_F(TextTest, StoredNumbersRoundTripWithTheLocaleMark)
         useLocale(info);
         for (std::size_t i = 0; i < std::size(values); ++i) {
             const std::string text = FloatToStr(values[i]);
-            if (info.decimalSeparator == ".")
+            if (info.decimalSeparator == ".") {
                 EXPECT_EQ(text, ukTexts[i]);
+            }
             const double back = StrToFloat(text);
             EXPECT_NEAR(back, values[i], std::fabs(values[i]) * 1e-14) << text;
         }

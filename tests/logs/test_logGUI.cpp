@@ -534,9 +534,10 @@ TEST_F(LogWindow, RealisticLogShowsItsFiguresWhole)
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 for (int c = 0; c < list->columnCount(); ++c) {
                     const QString text = list->topLevelItem(i)->text(c);
-                    if (!text.startsWith(QLatin1Char('*'))) // the separator row may run out of its cells
+                    if (!text.startsWith(QLatin1Char('*'))) { // the separator row may run out of its cells
                         EXPECT_TRUE(FitsColumn(list, text, list->columnWidth(c)))
                             << text.toStdString() << " in " << list->objectName().toStdString();
+                    }
                 }
     }
     QApplication::setFont(desktopFont);

@@ -229,8 +229,9 @@ TEST_F(Digital, BackupsOfTheFilesThatExist)
         EXPECT_EQ(fs::exists(dir() + "Logs/log.bak"), c.logBak) << c.settings;
         EXPECT_EQ(fs::exists(dir() + "Logs/awlog.bak"), c.awlogBak) << c.settings;
         EXPECT_EQ(fs::exists(dir() + "Logs/password.bak"), c.passwordBak) << c.settings;
-        if (c.logBak)
+        if (c.logBak) {
             EXPECT_EQ(KlomTestEnv::readFile(dir() + "Logs/log.bak"), std::string(88, '\0'));
+        }
     }
 }
 
