@@ -312,8 +312,11 @@ bool TfrmDigital::FormCreate()
         screenHeight = screen->geometry().height();
     }
     if (digitsWidth + Settings.Window_Left + 2 * kFrame >= screenWidth ||
-        lineHeight + Settings.Window_Top + 2 * kFrame >= screenHeight)
+        lineHeight + Settings.Window_Top + 2 * kFrame >= screenHeight) {
         placement_.ReadjustDigitalDisplay();
+        // The readjustment may have switched the intelligent display off.
+        UpdateAutoHideTimer();
+    }
 
     // 25. to 27. Backups, compaction and the call a previous run left unlogged.
     if (Settings.Backup_Log)
@@ -810,4 +813,3 @@ void TfrmDigital::mouseReleaseEvent(QMouseEvent*)
     dragging_ = false;
     placement_.DragEnd();
 }
-

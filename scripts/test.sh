@@ -10,7 +10,7 @@ jobs=$(nproc)
 make_locales() {
   local dir=$1/locales
   mkdir -p "$dir"
-  for l in de_DE en_GB fr_FR fi_FI en_US; do
+  for l in de_DE en_GB fr_FR fi_FI en_US zh_CN ko_KR; do
     [ -d "$dir/$l.UTF-8" ] || localedef -i "$l" -f UTF-8 "$dir/$l.UTF-8" 2>/dev/null || true
   done
 }

@@ -626,6 +626,24 @@ TEST_F(Digital, DisplayChangeReadjustsAtTheNextCheckerCycle)
     EXPECT_FALSE(w.timerAutoHide->enabled());
 }
 
+TEST_F(Digital, StartUpReadjustmentSwitchesTheAutoHideTimerOff)
+{
+    // A home beyond the screen puts the window at 0, 0 at start; with the intelligence reset
+    // too, the auto-hide timer has nothing left to do.
+    struct Case {
+        const char* adjustIntelligence;
+        bool timer;
+    } cases[] = {{"1", false}, {"0", true}};
+    for (const auto& c : cases) {
+        writeSettings(std::string(kCurrentVersion) + "Window_Left=30000\nIntelligent_Display=1\n" +
+                      "Adjust_Intelligence_After_Resolution_Change=" + c.adjustIntelligence + "\n");
+        TfrmDigital& w = start();
+        EXPECT_EQ(w.pos(), QPoint(0, 0));
+        EXPECT_EQ(w.timerAutoHide->enabled(), c.timer) << c.adjustIntelligence;
+        EXPECT_EQ(Settings.Intelligent_Display, c.timer ? 1 : 0);
+    }
+}
+
 } // namespace
 
 namespace {
