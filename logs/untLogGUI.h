@@ -91,6 +91,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -114,6 +115,12 @@ private:
     TCallLogModel* logModel = nullptr;
     bool shownOnce = false;
     bool closed = false;
+    // The stored size is the outer one (frame included). It is applied again once the window
+    // manager has put its frame around the window.
+    QSize outerSize;
+    bool frameApplied = false;
+    void ApplyOuterSize();
+    QSize OuterSize() const;
 };
 
 // The logs window while it is open, else null.

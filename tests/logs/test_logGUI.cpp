@@ -171,7 +171,8 @@ TEST_F(LogWindow, SizeIsStoredOnEveryWayOfClosing)
     int width = 640;
     for (const auto& close : closings) {
         auto window = Open();
-        window->resize(width, 470);
+        // The stored size is the outer one (the frame included).
+        window->resize(QSize(width, 470) - (window->frameGeometry().size() - window->size()));
         close(*window);
         EXPECT_FALSE(window->isVisible());
         TRegIniFile registry(KLOMRegistryKey);
@@ -409,7 +410,8 @@ TEST_F(LogWindow, HiddenColumnsAndRowTexts)
 TEST_F(LogWindow, LayoutFollowsTheWindowSize)
 {
     auto window = Open();
-    window->resize(700, 520);
+    // The layout follows the outer size (the frame included).
+    window->resize(QSize(700, 520) - (window->frameGeometry().size() - window->size()));
     EXPECT_EQ(window->pageLog->size(), QSize(700 - 96, 520 - 91));
     EXPECT_EQ(window->listvSections->height(), 520 - 91);
     EXPECT_EQ(window->cmdOK->pos(), QPoint(700 - 86, 520 - 78));
