@@ -8,6 +8,7 @@
 #include "untTrayIcon.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPixmap>
 #include <QProcess>
