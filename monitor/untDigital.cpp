@@ -263,12 +263,16 @@ bool TfrmDigital::FormCreate()
     const std::string dir = ProgramFolder();
 
     // 6. to 8. The stored version; the older product's key goes; a new version may reset.
+    bool storedSettings = false;
     {
         TRegIniFile reg(KLOMRegistryKey);
         Settings.Version = reg.ReadString("", "Version", "Not installed");
+        storedSettings = !reg.ReadSection("").empty() || !reg.ReadSections().empty();
     }
     DeleteRegistryKey(KLOM98RegistryKey);
-    if (Settings.Version != KLOMVersion && ResetQuestion())
+    // A first run has nothing to reset (both answers would give the same defaults), so only
+    // settings of another version, or of none recorded, are offered for the reset.
+    if (Settings.Version != KLOMVersion && storedSettings && ResetQuestion())
         DeleteRegistryKey(KLOMRegistryKey);
 
     // 9. and 10. Old data files into "Logs".

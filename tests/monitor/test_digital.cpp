@@ -87,14 +87,31 @@ protected:
     std::vector<int> exitCodes;
 };
 
-TEST_F(Digital, FirstRunAsksOnceAndNoKeepsTheKey)
+TEST_F(Digital, FirstRunWritesTheDefaultsWithoutAQuestion)
 {
-    env.dialogs.expectMessage(MessageKind::Confirmation, "Do you want the settings to be reset?", false);
+    // No settings file: nothing to reset (the dialog double fails the test on any box).
+    ASSERT_FALSE(fs::exists(iniPath()));
     start();
     EXPECT_EQ(stored("Version"), "0.62 (BETA)");
-    // The next start asks nothing (the dialog double fails the test on any box).
     start();
-    EXPECT_EQ(env.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(env.dialogs.shown.empty());
+}
+
+TEST_F(Digital, SettingsOfAnotherVersionAskOnceAndNoKeepsThem)
+{
+    // Settings without a recorded version are another version's too.
+    for (const char* text : {"Version=0.50\nWindow_Left=120\n", "Window_Left=120\n"}) {
+        SCOPED_TRACE(text);
+        writeSettings(text);
+        env.dialogs.expectMessage(MessageKind::Confirmation, "Do you want the settings to be reset?", false);
+        start();
+        EXPECT_EQ(stored("Version"), "0.62 (BETA)");
+        EXPECT_EQ(stored("Window_Left"), "120");
+        // The next start asks nothing.
+        start();
+        EXPECT_EQ(env.dialogs.pending(), 0u);
+    }
+    EXPECT_EQ(env.dialogs.shown.size(), 2u);
 }
 
 TEST_F(Digital, NewVersionResetAnsweredYesDeletesTheOldSettings)
@@ -113,6 +130,7 @@ TEST_F(Digital, NewVersionResetAnsweredYesDeletesTheOldSettings)
 
 TEST_F(Digital, ResetQuestionTextHasItsParagraphs)
 {
+    writeSettings("Version=0.50\n");
     env.dialogs.expectMessage(MessageKind::Confirmation,
                               "settings.\n\r\n\rThis will not effect your call or "
                               "auto window log.\n\r\n\rDo you want",
