@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QProcess>
 #include <QStatusBar>
@@ -26,9 +27,14 @@ using klom::e2e::Harness;
 namespace {
 
 // The application object, on the X display the harness gives.
-std::unique_ptr<QApplication> MakeApplication()
+std::unique_ptr<QApplication> MakeApplication(const QTemporaryDir& runtime)
 {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    }
     static int argc = 1;
     static char name[] = "test_desktop";
     static char* argv[] = {name, nullptr};
@@ -96,7 +102,8 @@ TEST(StatusNotifierPanel, ActivationRunsTheDoubleClickCommand)
     watcher.start("/usr/bin/python3", {QString(KLOM_SOURCE_DIR) + "/tests/desktop/sni_watcher.py"});
     ASSERT_EQ(WaitForLine(watcher, "ready"), "ready") << watcher.readAllStandardError().toStdString();
 
-    auto app = MakeApplication();
+    QTemporaryDir runtime;
+    auto app = MakeApplication(runtime);
     TTrayIcon tray;
     int runs = 0;
     QObject::connect(&tray, &TTrayIcon::dblClick, [&runs] { ++runs; });
@@ -118,7 +125,8 @@ TEST(LogsWindow, OuterSizeWithTheWindowManagersFrame)
 {
     KLOM_IN_HARNESS(Harness::X11);
     klom::test::KlomTestEnv env;
-    auto app = MakeApplication();
+    QTemporaryDir runtime;
+    auto app = MakeApplication(runtime);
     {
         TRegIniFile registry(KLOMRegistryKey);
         registry.WriteInteger("", "Log_Window_Width", 700);

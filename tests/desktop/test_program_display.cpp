@@ -71,6 +71,23 @@ TEST(ProgramWithoutADisplay, SaysSoInOneLineAndEndsWithStatusOne)
     }
 }
 
+// A test program that builds windows starts without the toolkit's warning of a missing
+// runtime folder, also where the session gives none.
+TEST(TestPrograms, StartWithoutTheRuntimeFolderWarning)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess test;
+    test.setProcessEnvironment(env);
+    test.start(QString(KLOM_BINARY_DIR) + "/tests/logs/test_logs_window",
+               {"--gtest_filter=LogWindow.StoredSizeWithinTheScreenIsUsedElseTheLeastSize"});
+    ASSERT_TRUE(test.waitForFinished(60000));
+    EXPECT_EQ(test.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(test.readAllStandardError());
+    EXPECT_FALSE(errors.contains("XDG_RUNTIME_DIR")) << errors.toStdString();
+}
+
 TEST(ProgramOnADisplay, ItsWindowCarriesTheProgramsIcon)
 {
     KLOM_IN_HARNESS(Harness::X11Bare);
