@@ -15,7 +15,9 @@
 #include "untTrayIcon.h"
 
 #include "platform/Services.h"
+#include "platform/linux/X11Display.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -74,6 +76,67 @@ void Message(MessageKind kind, const std::string& text)
 {
     services().dialogs->message(kind, text, "KLOM");
 }
+
+bool IsProgramWindow(const QWidget* w, const QWidget* lcd)
+{
+    return w && w != lcd && w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window);
+}
+
+// One of the program's own windows that is open (a message box, a dialog, the logs window),
+// the modal one first; null when none is.
+QWidget* OpenProgramWindow(const QWidget* lcd)
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); IsProgramWindow(modal, lcd))
+        return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (IsProgramWindow(w, lcd) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// The LCD window stays above every other program's window, but the program's own windows
+// and boxes must show above it while they are open: it goes just below such a window.
+void StackBelow(QWidget* lcd, QWidget* window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !lcd->isVisible() || !window->isVisible())
+        return;
+    klom::platform::StackWindowBelow(static_cast<std::uint32_t>(lcd->winId()),
+                                     static_cast<std::uint32_t>(window->winId()));
+}
+
+// Watches the program's own windows: each one shown, activated or moved (the window manager
+// frames a window some time after it is shown) puts the LCD window below it; when the last
+// one closes, the LCD window goes back on top.
+class TOwnWindowStacking : public QObject {
+public:
+    explicit TOwnWindowStacking(QWidget* lcd) : QObject(lcd), lcd_(lcd) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::WindowActivate && type != QEvent::Move &&
+            type != QEvent::Hide)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!IsProgramWindow(w, lcd_))
+            return false;
+        if (type != QEvent::Hide) {
+            StackBelow(lcd_, w);
+        } else {
+            QMetaObject::invokeMethod(
+                lcd_,
+                [lcd = lcd_] {
+                    if (lcd->isVisible() && !OpenProgramWindow(lcd))
+                        lcd->raise();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* lcd_;
+};
 
 } // namespace
 
@@ -173,6 +236,8 @@ TfrmDigital::TfrmDigital()
     autoWindows_ = std::make_unique<TAutoWindowProcessor>(std::move(autoWindowHooks));
     timerAutoWindow = services().clock->createTimer();
     timerAutoWindow->setOnTimer([this] { timerAutoWindowTimer(); });
+
+    qApp->installEventFilter(new TOwnWindowStacking(this));
 
     if (QGuiApplication::primaryScreen()) {
         auto watch = [this](QScreen* screen) {
@@ -666,7 +731,11 @@ void TfrmDigital::HideDigitalDisplay()
 
 void TfrmDigital::KeepDigitalDisplayOnTop()
 {
-    if (isVisible())
+    if (!isVisible())
+        return;
+    if (QWidget* open = OpenProgramWindow(this))
+        StackBelow(this, open);
+    else
         raise();
 }
 
@@ -745,7 +814,7 @@ klom::platform::Rect TfrmDigital::WorkArea()
 void TfrmDigital::ShowWindow()
 {
     show();
-    raise();
+    KeepDigitalDisplayOnTop();
 }
 
 void TfrmDigital::HideWindow()

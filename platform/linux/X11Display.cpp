@@ -28,4 +28,38 @@ std::string X11DisplayProblem()
     return {};
 }
 
+void StackWindowBelow(std::uint32_t window, std::uint32_t other)
+{
+    // A connection of its own, kept for the run: the toolkit's is not reached from here.
+    static xcb_connection_t* connection = [] {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (c && xcb_connection_has_error(c) != 0) {
+            xcb_disconnect(c);
+            c = nullptr;
+        }
+        return c;
+    }();
+    if (!connection || window == 0 || other == 0)
+        return;
+    xcb_window_t top = other;
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE)
+            break;
+        top = parent;
+    }
+    if (top == window)
+        return;
+    const std::uint32_t values[] = {top, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values);
+    xcb_flush(connection);
+}
+
 } // namespace klom::platform

@@ -1,6 +1,7 @@
 #pragma once
 // Whether the program has an X11 display to show itself on, asked before the toolkit starts
 // (which would otherwise end the process with its plugin error and an abort).
+#include <cstdint>
 #include <string>
 
 namespace klom::platform {
@@ -10,5 +11,10 @@ namespace klom::platform {
 // the X11 platform is asked: with QT_QPA_PLATFORM naming another one, or with WAYLAND_DISPLAY
 // set and no DISPLAY, the answer is empty and the toolkit decides.
 std::string X11DisplayProblem();
+
+// Puts the X11 window directly below the top-level frame of the other window (its ancestor
+// just below the root: the window manager's frame, or the window itself), so that the other
+// shows above it. Nothing happens without a display or when either window is gone.
+void StackWindowBelow(std::uint32_t window, std::uint32_t other);
 
 } // namespace klom::platform

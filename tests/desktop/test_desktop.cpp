@@ -3,6 +3,8 @@
 // activation; the logs window keeps its outer size, frame included, under a window manager.
 #include "KlomHarness.h"
 #include "KlomTestEnv.h"
+#include "platform/qt/QtDialogs.h"
+#include "untDigital.h"
 #include "untLogGUI.h"
 #include "untRegistry.h"
 #include "untTrayIcon.h"
@@ -17,10 +19,15 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 using klom::e2e::Harness;
 
@@ -119,6 +126,80 @@ TEST(StatusNotifierPanel, ActivationRunsTheDoubleClickCommand)
     EXPECT_EQ(runs, 1);
     watcher.kill();
     watcher.waitForFinished(5000);
+}
+
+// The top-level windows of the display, top-most first (as xwininfo lists them).
+std::vector<std::string> StackingOrder()
+{
+    std::vector<std::string> ids;
+    std::string tree = klom::e2e::output("xwininfo -root -children");
+    std::size_t at = 0;
+    while ((at = tree.find("\n     0x", at)) != std::string::npos) {
+        at += 6;
+        ids.push_back(tree.substr(at, tree.find(' ', at) - at));
+    }
+    return ids;
+}
+
+// The frame the window manager put around a window (its parent below the root).
+std::string FrameOf(WId window)
+{
+    const std::string info = klom::e2e::output("xwininfo -children -id " + std::to_string(window));
+    const auto at = info.find("Parent window id: ");
+    return at == std::string::npos ? std::string() : info.substr(at + 18, info.find(' ', at + 18) - at - 18);
+}
+
+std::string Hex(WId window)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(window));
+    return text;
+}
+
+// Whether a stands above b in the stacking order.
+bool Above(const std::string& a, const std::string& b)
+{
+    const auto order = StackingOrder();
+    const auto ia = std::find(order.begin(), order.end(), a), ib = std::find(order.begin(), order.end(), b);
+    return ia != order.end() && ib != order.end() && ia < ib;
+}
+
+TEST(ProgramWindows, MessageBoxesShowAboveTheLCDWindow)
+{
+    KLOM_IN_HARNESS(Harness::X11);
+    klom::test::KlomTestEnv env;
+    QTemporaryDir runtime;
+    auto app = MakeApplication(runtime);
+    klom::qt::QtDialogs dialogs;
+    klom::platform::services().dialogs = &dialogs;
+    klom::test::KlomTestEnv::writeFile(env.settingsFolder() + "KLOM.ini", "Version=0.62 (BETA)\n");
+    EndProgram = [](int) {};
+    auto lcd = std::make_unique<TfrmDigital>();
+    ASSERT_TRUE(lcd->FormCreate());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lcd.get()));
+    const std::string lcdId = Hex(lcd->winId());
+
+    bool boxAbove = false;
+    std::string frame;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        // Once openbox has framed the box, its frame stands above the LCD window, also after
+        // the checker's cycles have kept the LCD window on top.
+        boxAbove = QTest::qWaitFor(
+            [&] {
+                frame = FrameOf(box->winId());
+                lcd->KeepDigitalDisplayOnTop();
+                return !frame.empty() && frame != Hex(box->winId()) && Above(frame, lcdId);
+            },
+            10000);
+        box->close();
+    });
+    dialogs.message(klom::platform::MessageKind::Information, "Your current IP Address is :-", "KLOM");
+    EXPECT_TRUE(boxAbove) << "frame " << frame << ", LCD " << lcdId;
+    // With the box gone the LCD window is on top again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StackingOrder().front() == lcdId; }, 10000));
+    lcd.reset();
 }
 
 TEST(LogsWindow, OuterSizeWithTheWindowManagersFrame)
