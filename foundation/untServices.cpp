@@ -151,9 +151,12 @@ void StartApplication(typApplicationInformation& application, int index)
 void OpenWithShell(std::uint32_t, const std::string& file, const std::string& parameters)
 {
     const int code = services().shell->open(file, parameters);
-    if (code >= 1 && code <= 32)
-        services().dialogs->message(MessageKind::Error, std::string("Error launching application.") +
-                                                            ParagraphBreak + shellErrorText(code));
+    if (code < 1 || code > 32)
+        return;
+    const std::string told = services().shell->failureText();
+    services().dialogs->message(MessageKind::Error, std::string("Error launching application.") +
+                                                        ParagraphBreak +
+                                                        (told.empty() ? shellErrorText(code) : told));
 }
 
 void PlayTone(std::uint16_t frequency, std::uint32_t duration)

@@ -468,12 +468,12 @@ std::string FormatDuration(double span)
     double seconds = std::isfinite(span) ? span * kSecondsPerDay : 0.0;
     // Beyond any real call; keeps the conversion defined.
     seconds = std::clamp(seconds, -1e15, 1e15);
-    std::int64_t total = std::llround(seconds);
+    // As the long time format shows a time: to the nearest millisecond, then the whole
+    // seconds of that (an average of 213.5 s is 3:33, a span a hair below 60 s is 1:00).
+    std::int64_t total = std::llround(std::fabs(seconds) * 1000.0) / 1000;
     std::string text;
-    if (total < 0) {
+    if (seconds < 0 && total > 0)
         text += '-';
-        total = -total;
-    }
     text += digits(static_cast<std::uint64_t>(total / kSecondsPerDay), 2);
     text += ':';
     text += timeText(total % kSecondsPerDay * 1000);

@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -367,7 +368,43 @@ void TfrmLogGUI::FormCreate()
         w = MinWidth;
     if (h > screenSize.height())
         h = MinHeight;
+    outerSize = QSize(w, h);
     resize(w, h);
+}
+
+QSize TfrmLogGUI::OuterSize() const
+{
+    if (!frameApplied)
+        return size();
+    const QMargins m = windowHandle()->frameMargins();
+    return size() + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void TfrmLogGUI::ApplyOuterSize()
+{
+    // The window's size and the layout's offsets are outer ones, as the window manager draws
+    // the window; where it gives no frame the outer size is the inner one. The frame is known
+    // only some events after the window is shown; a frame that cannot be one (seen while the
+    // window manager takes the window on) is waited out.
+    const QWindow* handle = windowHandle();
+    if (frameApplied || !shownOnce || !handle)
+        return;
+    const QMargins m = handle->frameMargins();
+    const auto plausible = [](int side) { return side >= 0 && side <= 100; };
+    if (m.isNull() || !plausible(m.left()) || !plausible(m.top()) || !plausible(m.right()) ||
+        !plausible(m.bottom()))
+        return;
+    frameApplied = true;
+    const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+    setMinimumSize(QSize(MinWidth, MinHeight) - frame);
+    resize(outerSize - frame);
+    FormResize();
+}
+
+bool TfrmLogGUI::event(QEvent* event)
+{
+    ApplyOuterSize();
+    return QDialog::event(event);
 }
 
 void TfrmLogGUI::showEvent(QShowEvent* event)
@@ -376,6 +413,7 @@ void TfrmLogGUI::showEvent(QShowEvent* event)
     if (shownOnce)
         return;
     shownOnce = true;
+    ApplyOuterSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FormShow();
@@ -867,8 +905,9 @@ void TfrmLogGUI::FormClose()
 {
     {
         TRegIniFile registry(KLOMRegistryKey);
-        registry.WriteInteger("", "Log_Window_Height", height());
-        registry.WriteInteger("", "Log_Window_Width", width());
+        const QSize outer = OuterSize();
+        registry.WriteInteger("", "Log_Window_Height", outer.height());
+        registry.WriteInteger("", "Log_Window_Width", outer.width());
     }
     if (MainWindowLink) {
         if (Settings.Intelligent_Display != 0 && Settings.Show_Digital_Display != 2)
@@ -885,8 +924,9 @@ void TfrmLogGUI::resizeEvent(QResizeEvent* event)
 
 void TfrmLogGUI::FormResize()
 {
-    const int W = width();
-    const int H = height();
+    const QSize outer = OuterSize();
+    const int W = outer.width();
+    const int H = outer.height();
     statusBar->setGeometry(0, H - 48, W - 7, 19);
     pageLog->setGeometry(88, 4, W - 96, H - 91);
     listvSections->setGeometry(4, 4, 80, H - 91);

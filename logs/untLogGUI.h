@@ -128,6 +128,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -161,6 +162,12 @@ private:
     std::vector<typAutoWindowLogRow> awRows; // the auto-window detail rows, in list order
     bool shownOnce = false;
     bool closed = false;
+    // The stored size is the outer one (frame included). It is applied again once the window
+    // manager has put its frame around the window.
+    QSize outerSize;
+    bool frameApplied = false;
+    void ApplyOuterSize();
+    QSize OuterSize() const;
 };
 
 // The logs window while it is open, else null.

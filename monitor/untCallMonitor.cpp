@@ -1,5 +1,7 @@
 #include "untCallMonitor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 
@@ -125,6 +127,17 @@ typCostReadout CostReadout(const typCostResult& cost)
     else
         r.Colour = static_cast<unsigned>(Settings.Color_LED_Costs);
     return r;
+}
+
+std::int64_t HandshakingAdjustmentMs(double seconds)
+{
+    // A hand-edited figure can be anything; beyond ten days (twice what a call may last
+    // before it is reported lost) it means nothing more, and the conversion to a count must
+    // stay in range.
+    constexpr double kLimit = 10.0 * 86400.0;
+    if (std::isnan(seconds))
+        return 0;
+    return static_cast<std::int64_t>(std::trunc(std::clamp(seconds, -kLimit, kLimit) * 1000.0));
 }
 
 int GetActivityThreshold(int checkerIntervalMs)
@@ -359,8 +372,7 @@ void TCallMonitor::Connect()
     // The entry's name is known from the start, so the first checkpoint and the first cost
     // already use its charge bands and further details.
     ConnectoidName = GetConnectoidName(ConnectoidName);
-    CallStartMilliseconds =
-        tick - static_cast<std::int64_t>(std::trunc(GetHandshakingAdjustment(ConnectoidName) * 1000.0));
+    CallStartMilliseconds = tick - HandshakingAdjustmentMs(GetHandshakingAdjustment(ConnectoidName));
     CallStartTimeKnown = false;
     LastActivityMilliseconds = tick;
     ActivityCount = 0;
@@ -410,17 +422,28 @@ void TCallMonitor::Connect()
     view_.SetCallMenuItemEnabled(CallMenuItem::IPAddress, true);
     view_.SetCallMenuItemEnabled(CallMenuItem::HangUp, true);
 
-    ConnectSpeed = ReadConnectSpeed();
     ConnectoidName = GetConnectoidName(ConnectoidName);
-    if (Settings.Auto_Disconnect_Connect_Speed > 0)
-        CheckConnectSpeed();
+    UpdateConnectSpeed();
     IPAddress.clear();
+}
+
+void TCallMonitor::UpdateConnectSpeed()
+{
+    // The ip-up hook that reports the speed runs as the line comes up, often after the
+    // connection was detected: until a figure arrives every cycle of the call looks again.
+    // The first figure is the call's, and the minimum speed is tested once, against it.
+    if (ConnectSpeed != 0)
+        return;
+    ConnectSpeed = ReadConnectSpeed();
+    if (ConnectSpeed != 0 && Settings.Auto_Disconnect_Connect_Speed > 0)
+        CheckConnectSpeed();
 }
 
 void TCallMonitor::InCall()
 {
     IPAddress = GetIPAddress();
     SetTrayHint("KLOM - [Connected - " + IPAddress + "]");
+    UpdateConnectSpeed();
 
     // One cost of the call up to now serves the charge sounds, the conditions and the icons.
     typCostResult cost{};

@@ -122,6 +122,9 @@ public:
     void CheckFreeMinutes(const typCostResult& cost);
     void CheckMinimumChargePeriod(const typCostResult& cost);
     void CheckConnectSpeed();
+    // Reads the connect speed while the call has no figure yet (the minimum-speed test runs
+    // when the first one arrives).
+    void UpdateConnectSpeed();
     void SaveAutoAtDisconnect();
 
 private:
@@ -166,6 +169,8 @@ struct typCostReadout {
     unsigned Colour = 0;
 };
 typCostReadout CostReadout(const typCostResult& cost);
+// The handshaking adjustment in whole milliseconds, cut to ten days either way (0 for NaN).
+std::int64_t HandshakingAdjustmentMs(double seconds);
 // Consecutive checker cycles with transfer that count as activity, by the checker interval.
 int GetActivityThreshold(int checkerIntervalMs);
 // The elapsed time read-out: hours (modulo 24), minutes and seconds, "00h05m32s".

@@ -18,7 +18,9 @@
 #include "untTrayIcon.h"
 
 #include "platform/Services.h"
+#include "platform/linux/X11Display.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -77,6 +79,67 @@ void Message(MessageKind kind, const std::string& text)
 {
     services().dialogs->message(kind, text, "KLOM");
 }
+
+bool IsProgramWindow(const QWidget* w, const QWidget* lcd)
+{
+    return w && w != lcd && w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window);
+}
+
+// One of the program's own windows that is open (a message box, a dialog, the logs window),
+// the modal one first; null when none is.
+QWidget* OpenProgramWindow(const QWidget* lcd)
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); IsProgramWindow(modal, lcd))
+        return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (IsProgramWindow(w, lcd) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// The LCD window stays above every other program's window, but the program's own windows
+// and boxes must show above it while they are open: it goes just below such a window.
+void StackBelow(QWidget* lcd, QWidget* window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !lcd->isVisible() || !window->isVisible())
+        return;
+    klom::platform::StackWindowBelow(static_cast<std::uint32_t>(lcd->winId()),
+                                     static_cast<std::uint32_t>(window->winId()));
+}
+
+// Watches the program's own windows: each one shown, activated or moved (the window manager
+// frames a window some time after it is shown) puts the LCD window below it; when the last
+// one closes, the LCD window goes back on top.
+class TOwnWindowStacking : public QObject {
+public:
+    explicit TOwnWindowStacking(QWidget* lcd) : QObject(lcd), lcd_(lcd) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::WindowActivate && type != QEvent::Move &&
+            type != QEvent::Hide)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!IsProgramWindow(w, lcd_))
+            return false;
+        if (type != QEvent::Hide) {
+            StackBelow(lcd_, w);
+        } else {
+            QMetaObject::invokeMethod(
+                lcd_,
+                [lcd = lcd_] {
+                    if (lcd->isVisible() && !OpenProgramWindow(lcd))
+                        lcd->raise();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* lcd_;
+};
 
 } // namespace
 
@@ -177,6 +240,8 @@ TfrmDigital::TfrmDigital()
     timerAutoWindow = services().clock->createTimer();
     timerAutoWindow->setOnTimer([this] { timerAutoWindowTimer(); });
 
+    qApp->installEventFilter(new TOwnWindowStacking(this));
+
     if (QGuiApplication::primaryScreen()) {
         auto watch = [this](QScreen* screen) {
             connect(screen, &QScreen::geometryChanged, this, [this] { DisplayChanged(); });
@@ -266,12 +331,16 @@ bool TfrmDigital::FormCreate()
     const std::string dir = ProgramFolder();
 
     // 6. to 8. The stored version; the older product's key goes; a new version may reset.
+    bool storedSettings = false;
     {
         TRegIniFile reg(KLOMRegistryKey);
         Settings.Version = reg.ReadString("", "Version", "Not installed");
+        storedSettings = !reg.ReadSection("").empty() || !reg.ReadSections().empty();
     }
     DeleteRegistryKey(KLOM98RegistryKey);
-    if (Settings.Version != KLOMVersion && ResetQuestion())
+    // A first run has nothing to reset (both answers would give the same defaults), so only
+    // settings of another version, or of none recorded, are offered for the reset.
+    if (Settings.Version != KLOMVersion && storedSettings && ResetQuestion())
         DeleteRegistryKey(KLOMRegistryKey);
 
     // 9. and 10. Old data files into "Logs".
@@ -315,8 +384,11 @@ bool TfrmDigital::FormCreate()
         screenHeight = screen->geometry().height();
     }
     if (digitsWidth + Settings.Window_Left + 2 * kFrame >= screenWidth ||
-        lineHeight + Settings.Window_Top + 2 * kFrame >= screenHeight)
+        lineHeight + Settings.Window_Top + 2 * kFrame >= screenHeight) {
         placement_.ReadjustDigitalDisplay();
+        // The readjustment may have switched the intelligent display off.
+        UpdateAutoHideTimer();
+    }
 
     // 25. to 27. Backups, compaction and the call a previous run left unlogged.
     if (Settings.Backup_Log)
@@ -671,7 +743,11 @@ void TfrmDigital::HideDigitalDisplay()
 
 void TfrmDigital::KeepDigitalDisplayOnTop()
 {
-    if (isVisible())
+    if (!isVisible())
+        return;
+    if (QWidget* open = OpenProgramWindow(this))
+        StackBelow(this, open);
+    else
         raise();
 }
 
@@ -750,7 +826,7 @@ klom::platform::Rect TfrmDigital::WorkArea()
 void TfrmDigital::ShowWindow()
 {
     show();
-    raise();
+    KeepDigitalDisplayOnTop();
 }
 
 void TfrmDigital::HideWindow()

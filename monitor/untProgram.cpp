@@ -4,6 +4,7 @@
 #include "untHelp.h"
 #include "untLogFiles.h"
 #include "untRegistry.h"
+#include "untResources.h"
 
 #include "platform/Services.h"
 #include "platform/linux/LinuxDialUp.h"
@@ -13,15 +14,18 @@
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSpeaker.h"
+#include "platform/linux/X11Display.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/qt/LogindPower.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtSound.h"
 
+#include <QIcon>
 #include <QLoggingCategory>
 
 #include <exception>
+#include <iostream>
 #include <memory>
 
 using klom::platform::MessageKind;
@@ -83,6 +87,11 @@ bool TKlomApplication::notify(QObject* receiver, QEvent* event)
 
 int KlomMain(int argc, char** argv, const TProgramHooks& hooks)
 {
+    // Without a display the toolkit would end the program with its own plugin error.
+    if (const std::string problem = klom::platform::X11DisplayProblem(); !problem.empty()) {
+        std::cerr << problem << '\n';
+        return 1;
+    }
     TKlomApplication app(argc, argv);
     TRealServices real;
     real.Install();
@@ -101,6 +110,10 @@ int KlomMain(int argc, char** argv, const TProgramHooks& hooks)
     }
 
     app.setApplicationName("KLOM");
+    // Every window carries the program's icon; the desktop entry is klom.desktop.
+    InitKlomResources();
+    QApplication::setWindowIcon(QIcon(":/icons/klom.png"));
+    QGuiApplication::setDesktopFileName("klom");
     app.setQuitOnLastWindowClosed(false);
     InstallHelpKey(&app);
 

@@ -29,6 +29,9 @@ public:
 
     // Whether the desktop has a notification area at all.
     static bool Available();
+    // Whether the icons are StatusNotifierItems (a watcher and its host on the session bus),
+    // which report a click as the primary activation and no double click.
+    static bool StatusNotifierHost();
 
 signals:
     void dblClick();

@@ -37,6 +37,9 @@ public:
     // shell: above 32 is success; 2 file not found, 3 path not found, 5 access denied,
     // 31 no associated application, and so on.
     virtual int open(const std::string& target, const std::string& parameters) = 0;
+    // What the platform knows of the last failed open beyond its code (a missing opener, no
+    // program set up for web pages); empty when the code's own text says it all.
+    virtual std::string failureText() const { return {}; }
 };
 
 } // namespace klom::platform

@@ -10,7 +10,7 @@ jobs=$(nproc)
 make_locales() {
   local dir=$1/locales
   mkdir -p "$dir"
-  for l in de_DE en_GB fr_FR fi_FI en_US; do
+  for l in de_DE en_GB fr_FR fi_FI en_US zh_CN ko_KR; do
     # localedef may warn (and exit 1) and still write the locale; only a locale that is not
     # there afterwards fails the run, instead of turning the tests that need it into skips.
     [ -f "$dir/$l.UTF-8/LC_CTYPE" ] || localedef -i "$l" -f UTF-8 "$dir/$l.UTF-8" 2>"$dir/$l.log" ||

@@ -5,18 +5,22 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <system_error>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -25,15 +29,37 @@ namespace klom::platform {
 
 namespace {
 
-// Reads at most limit bytes of a small system file; nullopt when it cannot be opened.
-std::optional<std::string> readSmallFile(const std::string& file, std::size_t limit = 4096)
+// Reads at most limit bytes of a small file that another program writes (pid files, the
+// speed report, sysfs attributes, /proc entries); nullopt when it cannot be opened or is not
+// a regular file. The open never waits: a FIFO or a device put at one of these paths would
+// otherwise stop the connection checker, and the whole program with it, in open() or read().
+// A symbolic link as the last part of the path is not followed. sysfs and /proc files are
+// regular files whose stated size means nothing, so the size is not looked at, only capped.
+std::optional<std::string> readSmallFile(const std::string& file, std::size_t limit = 4096,
+                                         struct stat* info = nullptr)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0)
         return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (info)
+        *info = st;
     std::string text(limit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(limit));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(fd, text.data() + got, limit - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
     return text;
 }
 
@@ -109,6 +135,51 @@ std::string callArgument(long pid)
         if (args[i] == "call" && !args[i + 1].empty())
             return std::string(args[i + 1]);
     return {};
+}
+
+std::int64_t nanoseconds(const timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// When the process started, in nanoseconds of CLOCK_BOOTTIME (the clock of /proc/PID/stat's
+// start time, which a change of the wall clock does not move); nullopt when /proc does not
+// tell.
+std::optional<std::int64_t> processStartBootTime(long pid)
+{
+    auto stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+    if (!stat)
+        return std::nullopt;
+    // The name in parentheses may hold blanks and parentheses: the fields follow the last ")".
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::string_view rest = std::string_view(*stat).substr(close + 1);
+    // Field 3 (the state) is the first after the name; the start time is field 22.
+    for (int field = 3; field < 22; ++field) {
+        rest = trim(rest);
+        const auto blank = rest.find(' ');
+        if (blank == std::string_view::npos)
+            return std::nullopt;
+        rest.remove_prefix(blank);
+    }
+    rest = trim(rest);
+    auto ticks = parseDecimal<std::uint64_t>(rest.substr(0, rest.find(' ')));
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ticks || perSecond <= 0 ||
+        *ticks > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 1000000000))
+        return std::nullopt;
+    return static_cast<std::int64_t>(*ticks / static_cast<std::uint64_t>(perSecond)) * 1000000000 +
+           static_cast<std::int64_t>(*ticks % static_cast<std::uint64_t>(perSecond)) * 1000000000 / perSecond;
+}
+
+// A file's modification time on the CLOCK_BOOTTIME scale.
+std::int64_t modificationBootTime(const struct stat& info)
+{
+    timespec real{}, boot{};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    ::clock_gettime(CLOCK_BOOTTIME, &boot);
+    return nanoseconds(info.st_mtim) - (nanoseconds(real) - nanoseconds(boot));
 }
 
 struct PidFileFacts {
@@ -270,9 +341,18 @@ std::uint32_t LinuxDialUp::connectSpeed(const DialUpConnection& connection)
 {
     if (!validInterfaceName(connection.interfaceName))
         return 0;
-    auto text = readSmallFile(speedReportPath(connection.interfaceName), 64);
+    struct stat info {};
+    auto text = readSmallFile(speedReportPath(connection.interfaceName), 64, &info);
     if (!text)
         return 0;
+    // A report written before this connection's pppd started is left from an earlier call
+    // (its ip-down hook did not run, or there is none). The chat script and the ip-up hook
+    // both run under this pppd, so this call's own report is never older than the pppd. One
+    // second of slack covers the coarse clocks of the two times.
+    if (connection.handle != 0 && connection.handle <= 0x7FFFFFFF)
+        if (auto started = processStartBootTime(static_cast<long>(connection.handle)))
+            if (modificationBootTime(info) < *started - 1000000000)
+                return 0;
     auto first = lines(*text);
     if (first.empty())
         return 0;

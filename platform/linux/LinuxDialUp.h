@@ -25,7 +25,8 @@ public:
     std::string ipv4Address(const DialUpConnection& connection) override;
 
     // The file a chat script or an ip-up hook writes the connect speed into: decimal bits
-    // per second, one line ("/run/klom/ppp0.speed").
+    // per second, one line ("/run/klom/ppp0.speed"). A report older than the connection's
+    // pppd is an earlier call's and gives no figure.
     std::string speedReportPath(const std::string& interfaceName) const;
 
 private:

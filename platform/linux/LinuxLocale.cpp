@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxLocale.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -44,8 +45,26 @@ std::string toUtf8(const char* text, const std::string& codeset)
 
 } // namespace
 
-std::string SeparatorOfFormat(const std::string& format, const std::string& fallback)
+std::string SeparatorOfFormat(const std::string& rawFormat, const std::string& fallback)
 {
+    // The shorthand conversions stand for their fields ("%F" is "%Y-%m-%d").
+    std::string format;
+    for (std::size_t i = 0; i < rawFormat.size(); ++i) {
+        if (rawFormat[i] == '%' && i + 1 < rawFormat.size()) {
+            const char c = rawFormat[i + 1];
+            const char* expanded = c == 'F'   ? "%Y-%m-%d"
+                                   : c == 'D' ? "%m/%d/%y"
+                                   : c == 'T' ? "%H:%M:%S"
+                                   : c == 'R' ? "%H:%M"
+                                              : nullptr;
+            if (expanded) {
+                format += expanded;
+                ++i;
+                continue;
+            }
+        }
+        format += rawFormat[i];
+    }
     // Skip the first conversion ("%d", "%-d", "%Ey", ...), then take what stands before the next.
     std::size_t i = format.find('%');
     if (i == std::string::npos)
@@ -57,8 +76,17 @@ std::string SeparatorOfFormat(const std::string& format, const std::string& fall
         return fallback;
     ++i;
     const std::size_t next = format.find('%', i);
-    const std::string sep = format.substr(i, next == std::string::npos ? std::string::npos : next - i);
-    return sep.empty() ? fallback : sep;
+    std::string sep = format.substr(i, next == std::string::npos ? std::string::npos : next - i);
+    // "%-d. %-m. %Y" separates by ". ": the dot is the separator.
+    while (!sep.empty() && sep.back() == ' ')
+        sep.pop_back();
+    while (!sep.empty() && sep.front() == ' ')
+        sep.erase(0, 1);
+    // The program's fixed formats put one separator character between two-digit fields. A
+    // word ("年", "년 ") or anything longer would make texts that no longer read back as
+    // dates and times, so only one ASCII punctuation character is taken.
+    const bool usable = sep.size() == 1 && std::ispunct(static_cast<unsigned char>(sep[0])) && sep[0] != '%';
+    return usable ? sep : fallback;
 }
 
 int CurrencyFormatOf(char csPrecedes, char sepBySpace)

@@ -24,8 +24,9 @@ private:
     LocaleInfo info_;
 };
 
-// The separator a date or time format puts between its fields ("%d.%m.%Y" gives "."), or
-// fallback when it has none.
+// The separator a date or time format puts between its fields ("%d.%m.%Y" gives ".", "%F"
+// gives "-"), blanks around it left out; fallback when it has none or when it is not one
+// ASCII punctuation character ("%Y年%m月%d日").
 std::string SeparatorOfFormat(const std::string& format, const std::string& fallback);
 
 // Windows currency format from the C library's placement of the symbol: 0 before the number,

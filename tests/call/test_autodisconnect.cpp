@@ -2,6 +2,8 @@
 // and the speed test, and the countdowns they open.
 #include "CallFixture.h"
 
+#include <limits>
+
 namespace klom::test {
 namespace {
 
@@ -102,8 +104,9 @@ TEST_F(AutoDisconnect, IdleRuleNeedsTransferInConsecutiveCycles)
             cycles(1);
         }
         EXPECT_EQ(!reasons.empty(), c.fires);
-        if (c.fires)
+        if (c.fires) {
             EXPECT_EQ(reasons[0], "The call has been idle for the past 1 minutes");
+        }
     }
     EXPECT_EQ(GetActivityThreshold(2500), 3);
     EXPECT_EQ(GetActivityThreshold(2501), 2);
@@ -231,6 +234,78 @@ TEST_F(AutoDisconnect, ConnectSpeedAtConnection)
         connect();
         cycles(5);
         EXPECT_EQ(reasons, c.reasons) << c.speed;
+    }
+}
+
+// The ip-up hook reports the speed after the connection was detected: the first figure that
+// arrives in the call is the call's, in the checkpoint and the call record, and the minimum
+// speed is tested once, against it.
+TEST_F(AutoDisconnect, ConnectSpeedThatArrivesDuringTheCall)
+{
+    struct Case {
+        std::uint32_t late; // the figure that arrives after two cycles
+        int minimum;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {28800, 33600, {"Connect speed has been detected as 28800 (Minimum 33600)"}},
+        {115200, 33600, {}},
+        {9600, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.late);
+        std::filesystem::remove(logFile());
+        env.dialUp.dropAll();
+        env.dialUp.speed = 0;
+        Settings.Auto_Disconnect_Connect_Speed = c.minimum;
+        reasons.clear();
+        start();
+        connect();
+        cycles(2);
+        EXPECT_EQ(stored("Last_Connect_Speed"), "0");
+        EXPECT_TRUE(reasons.empty());
+
+        env.dialUp.speed = c.late;
+        cycles(1);
+        EXPECT_EQ(monitor->ConnectSpeed, c.late);
+        EXPECT_EQ(stored("Last_Connect_Speed"), std::to_string(c.late));
+        // A later report does not change the call's figure, nor test it again.
+        env.dialUp.speed = 1200;
+        cycles(3);
+        EXPECT_EQ(monitor->ConnectSpeed, c.late);
+        EXPECT_EQ(reasons, c.reasons);
+
+        env.dialUp.dropAll();
+        cycles(1);
+        auto calls = LoggedCalls(logFile());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].Connect_Speed, c.late);
+    }
+}
+
+// A hand-edited handshaking adjustment of any size, or not a number, gives a call start that
+// stays in range: the figure is cut to ten days before its conversion to milliseconds.
+TEST_F(AutoDisconnect, HugeHandshakingAdjustmentIsCutBeforeTheConversion)
+{
+    env.clock.setNow(Friday(12, 0, 0));
+    struct Case {
+        const char* value;
+        double start; // of the first checkpoint
+    } cases[] = {
+        {"30", Friday(11, 59, 32)}, // the checker's first cycle is 2 s after the start
+        {"1e20", Friday(12, 0, 2) - 10.0},
+        {"-1e20", Friday(12, 0, 2) + 10.0},
+        {"1e308", Friday(12, 0, 2) - 10.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        env.clock.setNow(Friday(12, 0, 0));
+        FurtherDetailEntries[1] = {"Default", "Handshaking Adjustment (seconds)", c.value};
+        env.dialUp.dropAll();
+        start();
+        connect();
+        EXPECT_EQ(stored("Last_Call_Start"), DateTimeToStr(c.start));
+        EXPECT_EQ(HandshakingAdjustmentMs(std::numeric_limits<double>::quiet_NaN()), 0);
+        monitor.reset();
     }
 }
 

@@ -90,8 +90,9 @@ TEST_F(Sounds, SettingChoosesSpeakerWaveBothOrNothing)
         env.sound.played.clear();
         EXPECT_EQ(PlaySoundEvent("WhenConnected"), c.played);
         // Without a speaker the wave starts at once.
-        if (!c.speakerPresent)
+        if (!c.speakerPresent) {
             EXPECT_EQ(env.sound.played.size(), c.waves);
+        }
         env.clock.advance(1000);
         EXPECT_EQ(notesPlayed().size(), c.notes) << c.setting;
         EXPECT_EQ(env.sound.played.size(), c.waves) << c.setting;

@@ -76,11 +76,12 @@ double expectAutoDisconnect(const std::string& rootValues, const std::string& se
                   (rootValues.find("Auto_Idle_Disconnect=") == std::string::npos ? "Auto_Idle_Disconnect=0\n"
                                                                                  : "") +
                   sections);
-    writeFile(root + "/run/klom/ppp0.speed", speed + "\n");
 
     Child pppd;
     pppd.pid = klom::e2e::spawn({"pppd", "call", "isp1"});
     EXPECT_GT(pppd.pid, 0);
+    // The line's ip-up hook reports the speed once this pppd runs.
+    writeFile(root + "/run/klom/ppp0.speed", speed + "\n");
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     Child klom;
     const char* other = std::getenv("KLOM_E2E_PROGRAM"); // another build of the program

@@ -59,8 +59,6 @@ TEST(CallEndToEnd, LineUpTrafficDropAndTheCallRecord)
     const std::string log = data + "/Tessivane/KLOM/Logs/log.bin";
     // A program that has run before: no reset question.
     writeFile(ini, "Version=0.62 (BETA)\n");
-    // The speed report a chat script leaves for the line.
-    writeFile(root + "/run/klom/ppp0.speed", "33600\n");
 
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     Program klom;
@@ -72,6 +70,9 @@ TEST(CallEndToEnd, LineUpTrafficDropAndTheCallRecord)
 
     const pid_t pppd = klom::e2e::spawn({"pppd", "call", "isp1"});
     ASSERT_GT(pppd, 0);
+    // The speed report the line's ip-up hook writes, once this pppd runs (a report older than
+    // the pppd is an earlier call's).
+    writeFile(root + "/run/klom/ppp0.speed", "33600\n");
     ASSERT_TRUE(klom::e2e::waitUntil([&] { return !storedValue(ini, "Last_Call_Start").empty(); }, 15s))
         << readFile(ini);
     EXPECT_EQ(storedValue(ini, "Last_Connectoid_Name"), "isp1");

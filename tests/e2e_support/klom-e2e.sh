@@ -17,18 +17,36 @@ x11=0
 if [ "${1:-}" = --x11 ]; then x11=1; shift; fi
 [ $# -ge 1 ] || { echo "usage: $0 [--x11] COMMAND [ARGS...]" >&2; exit 64; }
 
+# What the harness needs, said before anything fails with a bare "Permission denied".
+need() {
+    echo "klom-e2e: the end-to-end tests need $*" >&2
+    exit 77
+}
+tun=/dev/net/tun
+
 if [ -z "${KLOM_E2E_INNER:-}" ]; then
+    [ -c "$tun" ] || need "the tun device $tun, which is missing (load the tun module: modprobe tun)"
+    [ -r "$tun" ] && [ -w "$tun" ] ||
+        need "read and write access to the tun device $tun ($(stat -c '%A %U:%G' "$tun"))"
     userns=()
-    [ "$(id -u)" = 0 ] || userns=(-r)
+    if [ "$(id -u)" = 0 ]; then
+        probe=$(unshare -n -m true 2>&1) ||
+            need "root with the right to make network and mount namespaces (CAP_SYS_ADMIN); unshare said: $probe"
+    else
+        userns=(-r)
+        probe=$(unshare -r -n -m true 2>&1) ||
+            need "root, or unprivileged user namespaces (as root: sysctl kernel.unprivileged_userns_clone=1 and user.max_user_namespaces above 0); unshare said: $probe"
+    fi
     args=()
     [ $x11 = 1 ] && args=(--x11)
     exec unshare "${userns[@]}" -n -m --propagation private \
         env KLOM_E2E_INNER=1 "$0" "${args[@]}" "$@"
 fi
 
-mount -t sysfs sysfs /sys
+out=$(mount -t sysfs sysfs /sys 2>&1) || need "to mount sysfs in its namespace; mount said: $out"
 ip link set lo up
-ip tuntap add dev ppp0 mode tun multi_queue
+out=$(ip tuntap add dev ppp0 mode tun multi_queue 2>&1) ||
+    need "to make the tun device ppp0 through $tun; ip said: $out"
 ip addr add 127.0.0.2/32 dev ppp0
 ip link set ppp0 up
 

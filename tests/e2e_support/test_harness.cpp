@@ -68,3 +68,35 @@ TEST(Harness, LineAndDisplayTogether)
     klom::e2e::XMessage window("Connected to isp1");
     EXPECT_NE(klom::e2e::waitForWindow("Connected to isp1"), 0u);
 }
+
+// Where the machine lacks what the harness needs, the harness says what, and names the device,
+// before anything fails with a bare "Permission denied". The cases take the tun device away
+// in a mount namespace of their own (root only), or leave it to a user who may not use it.
+TEST(Harness, SaysWhichPrivilegeOrDeviceIsMissing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the cases hide the tun device, which needs root";
+    const std::string script = klom::e2e::quoted(klom::e2e::supportDir() + "/klom-e2e.sh");
+    struct Case {
+        const char* what;
+        std::string setUp; // in a private mount namespace, before the harness runs
+        const char* user;  // runs the harness ("" for root)
+        const char* told;
+    } cases[] = {
+        {"no tun device", "mount -t tmpfs none /dev/net", "",
+         "the tun device /dev/net/tun, which is missing"},
+        {"a tun device only root may use",
+         "mount -t tmpfs none /dev/net && mknod -m 600 /dev/net/tun c 10 200",
+         "setpriv --reuid=nobody --regid=nogroup --clear-groups",
+         "read and write access to the tun device /dev/net/tun (crw------- root:root)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string inner = c.setUp + " && " + c.user + " " + script + " true; echo status=$?";
+        const std::string said =
+            klom::e2e::output("unshare -m --propagation private sh -c " + klom::e2e::quoted(inner) + " 2>&1");
+        EXPECT_NE(said.find(std::string("klom-e2e: the end-to-end tests need ") + c.told), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("status=77"), std::string::npos) << said;
+    }
+}

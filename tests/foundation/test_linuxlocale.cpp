@@ -57,10 +57,57 @@ TEST(LinuxLocale, SeparatorsOfFormats)
     const struct {
         const char* format;
         const char* sep;
-    } cases[] = {{"%d.%m.%Y", "."}, {"%m/%d/%y", "/"}, {"%Y-%m-%d", "-"}, {"%-d. %-m. %Y", ". "},
-                 {"%H.%M.%S", "."}, {"%T", ":"},       {"", ":"},         {"%Ey", ":"}};
+    } cases[] = {{"%d.%m.%Y", "."},
+                 {"%m/%d/%y", "/"},
+                 {"%Y-%m-%d", "-"},
+                 {"%F", "-"},
+                 {"%D", "/"},
+                 {"%-d. %-m. %Y", "."},
+                 {"%H.%M.%S", "."},
+                 {"%T", ":"},
+                 {"%R", ":"},
+                 {"", ":"},
+                 {"%Ey", ":"},
+                 {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", ":"},   // zh_CN
+                 {"%Y\xEB\x85\x84 %m\xEC\x9B\x94 %d\xEC\x9D\xBC", ":"}, // ko_KR
+                 {"%d%%%m", ":"},
+                 {"%d::%m", ":"}};
     for (const auto& c : cases)
         EXPECT_EQ(SeparatorOfFormat(c.format, ":"), c.sep) << c.format;
+}
+
+// The separators of the real locales (generated under LOCPATH by scripts/test.sh): every one
+// a single character that the fixed formats can carry.
+TEST(LinuxLocale, SeparatorsOfTheLocales)
+{
+    const struct {
+        const char* name;
+        const char* date;
+        const char* time;
+        const char* decimal;
+    } cases[] = {
+        {"de_DE.UTF-8", ".", ":", ","}, {"en_GB.UTF-8", "/", ":", "."}, {"fr_FR.UTF-8", "/", ":", ","},
+        {"fi_FI.UTF-8", ".", ".", ","}, {"en_US.UTF-8", "/", ":", "."}, {"zh_CN.UTF-8", "/", ":", "."},
+        {"ko_KR.UTF-8", "/", ":", "."},
+    };
+    int read = 0;
+    for (const auto& c : cases) {
+        const auto info = LinuxLocale::read(c.name);
+        if (!info) {
+            ADD_FAILURE() << c.name << " is not installed (scripts/test.sh generates it under LOCPATH)";
+            continue;
+        }
+        ++read;
+        EXPECT_EQ(info->dateSeparator, c.date) << c.name;
+        EXPECT_EQ(info->timeSeparator, c.time) << c.name;
+        EXPECT_EQ(info->decimalSeparator, c.decimal) << c.name;
+        // A date-time written under it reads back.
+        klom::test::KlomTestEnv env;
+        env.locale.set(*info);
+        const double t = EncodeDate(1999, 3, 10) + EncodeTime(22, 5, 9, 0);
+        EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(t)), t) << c.name << ": " << DateTimeToStr(t);
+    }
+    EXPECT_GT(read, 0);
 }
 
 TEST(LinuxLocale, CurrencyFormats)

@@ -62,8 +62,12 @@ const LocaleCase kLocaleCases[] = {
      "01:02:03:04", "01:02:03:04"},
     {"FormatDuration 90 min", [] { return FormatDuration(90.0 / 1440); }, "00:01:30:00", "00:01:30:00",
      "00:01:30:00"},
-    {"FormatDuration 59.6 s", [] { return FormatDuration(59.6 / 86400); }, "00:00:01:00", "00:00:01:00",
-     "00:00:01:00"},
+    {"FormatDuration 59.6 s", [] { return FormatDuration(59.6 / 86400); }, "00:00:00:59", "00:00:00:59",
+     "00:00:00:59"},
+    {"FormatDuration a hair below a minute", [] { return FormatDuration(59.9996 / 86400); }, "00:00:01:00",
+     "00:00:01:00", "00:00:01:00"},
+    {"FormatDuration a week of 30.5 s a day", [] { return FormatDuration(7 * (30.5 / 86400)); },
+     "00:00:03:33", "00:00:03:33", "00:00:03:33"},
     {"FormatDuration 123 days", [] { return FormatDuration(123.5); }, "123:12:00:00", "123:12:00:00",
      "123:12:00:00"},
     {"DateTimeToStrFull midnight", [] { return DateTimeToStrFull(EncodeDate(1999, 3, 10)); },
@@ -181,8 +185,9 @@ TEST_F(TextTest, StoredNumbersRoundTripWithTheLocaleMark)
         useLocale(info);
         for (std::size_t i = 0; i < std::size(values); ++i) {
             const std::string text = FloatToStr(values[i]);
-            if (info.decimalSeparator == ".")
+            if (info.decimalSeparator == ".") {
                 EXPECT_EQ(text, ukTexts[i]);
+            }
             const double back = StrToFloat(text);
             EXPECT_NEAR(back, values[i], std::fabs(values[i]) * 1e-14) << text;
         }

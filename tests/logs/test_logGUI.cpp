@@ -171,7 +171,8 @@ TEST_F(LogWindow, SizeIsStoredOnEveryWayOfClosing)
     int width = 640;
     for (const auto& close : closings) {
         auto window = Open();
-        window->resize(width, 470);
+        // The stored size is the outer one (the frame included).
+        window->resize(QSize(width, 470) - (window->frameGeometry().size() - window->size()));
         close(*window);
         EXPECT_FALSE(window->isVisible());
         TRegIniFile registry(KLOMRegistryKey);
@@ -409,7 +410,8 @@ TEST_F(LogWindow, HiddenColumnsAndRowTexts)
 TEST_F(LogWindow, LayoutFollowsTheWindowSize)
 {
     auto window = Open();
-    window->resize(700, 520);
+    // The layout follows the outer size (the frame included).
+    window->resize(QSize(700, 520) - (window->frameGeometry().size() - window->size()));
     EXPECT_EQ(window->pageLog->size(), QSize(700 - 96, 520 - 91));
     EXPECT_EQ(window->listvSections->height(), 520 - 91);
     EXPECT_EQ(window->cmdOK->pos(), QPoint(700 - 86, 520 - 78));
@@ -534,9 +536,10 @@ TEST_F(LogWindow, RealisticLogShowsItsFiguresWhole)
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 for (int c = 0; c < list->columnCount(); ++c) {
                     const QString text = list->topLevelItem(i)->text(c);
-                    if (!text.startsWith(QLatin1Char('*'))) // the separator row may run out of its cells
+                    if (!text.startsWith(QLatin1Char('*'))) { // the separator row may run out of its cells
                         EXPECT_TRUE(FitsColumn(list, text, list->columnWidth(c)))
                             << text.toStdString() << " in " << list->objectName().toStdString();
+                    }
                 }
     }
     QApplication::setFont(desktopFont);

@@ -91,14 +91,31 @@ protected:
     std::vector<int> exitCodes;
 };
 
-TEST_F(Digital, FirstRunAsksOnceAndNoKeepsTheKey)
+TEST_F(Digital, FirstRunWritesTheDefaultsWithoutAQuestion)
 {
-    env.dialogs.expectMessage(MessageKind::Confirmation, "Do you want the settings to be reset?", false);
+    // No settings file: nothing to reset (the dialog double fails the test on any box).
+    ASSERT_FALSE(fs::exists(iniPath()));
     start();
     EXPECT_EQ(stored("Version"), "0.62 (BETA)");
-    // The next start asks nothing (the dialog double fails the test on any box).
     start();
-    EXPECT_EQ(env.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(env.dialogs.shown.empty());
+}
+
+TEST_F(Digital, SettingsOfAnotherVersionAskOnceAndNoKeepsThem)
+{
+    // Settings without a recorded version are another version's too.
+    for (const char* text : {"Version=0.50\nWindow_Left=120\n", "Window_Left=120\n"}) {
+        SCOPED_TRACE(text);
+        writeSettings(text);
+        env.dialogs.expectMessage(MessageKind::Confirmation, "Do you want the settings to be reset?", false);
+        start();
+        EXPECT_EQ(stored("Version"), "0.62 (BETA)");
+        EXPECT_EQ(stored("Window_Left"), "120");
+        // The next start asks nothing.
+        start();
+        EXPECT_EQ(env.dialogs.pending(), 0u);
+    }
+    EXPECT_EQ(env.dialogs.shown.size(), 2u);
 }
 
 TEST_F(Digital, NewVersionResetAnsweredYesDeletesTheOldSettings)
@@ -117,6 +134,7 @@ TEST_F(Digital, NewVersionResetAnsweredYesDeletesTheOldSettings)
 
 TEST_F(Digital, ResetQuestionTextHasItsParagraphs)
 {
+    writeSettings("Version=0.50\n");
     env.dialogs.expectMessage(MessageKind::Confirmation,
                               "settings.\n\r\n\rThis will not effect your call or "
                               "auto window log.\n\r\n\rDo you want",
@@ -275,8 +293,9 @@ TEST_F(Digital, BackupsOfTheFilesThatExist)
         EXPECT_EQ(fs::exists(dir() + "Logs/log.bak"), c.logBak) << c.settings;
         EXPECT_EQ(fs::exists(dir() + "Logs/awlog.bak"), c.awlogBak) << c.settings;
         EXPECT_EQ(fs::exists(dir() + "Logs/password.bak"), c.passwordBak) << c.settings;
-        if (c.logBak)
+        if (c.logBak) {
             EXPECT_EQ(KlomTestEnv::readFile(dir() + "Logs/log.bak"), std::string(88, '\0'));
+        }
     }
 }
 
@@ -696,6 +715,24 @@ TEST_F(Digital, DisplayChangeReadjustsAtTheNextCheckerCycle)
     EXPECT_FALSE(w.Placement().DisplayChangePending());
     // The intelligent display is off now, so its timer sleeps.
     EXPECT_FALSE(w.timerAutoHide->enabled());
+}
+
+TEST_F(Digital, StartUpReadjustmentSwitchesTheAutoHideTimerOff)
+{
+    // A home beyond the screen puts the window at 0, 0 at start; with the intelligence reset
+    // too, the auto-hide timer has nothing left to do.
+    struct Case {
+        const char* adjustIntelligence;
+        bool timer;
+    } cases[] = {{"1", false}, {"0", true}};
+    for (const auto& c : cases) {
+        writeSettings(std::string(kCurrentVersion) + "Window_Left=30000\nIntelligent_Display=1\n" +
+                      "Adjust_Intelligence_After_Resolution_Change=" + c.adjustIntelligence + "\n");
+        TfrmDigital& w = start();
+        EXPECT_EQ(w.pos(), QPoint(0, 0));
+        EXPECT_EQ(w.timerAutoHide->enabled(), c.timer) << c.adjustIntelligence;
+        EXPECT_EQ(Settings.Intelligent_Display, c.timer ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The POP3 client against dovecot on loopback, and against a scripted server for what dovecot
 // never does.
 #include "DovecotServer.h"
+
 #include "ScriptedServer.h"
 #include "platform/qt/Pop3Client.h"
+#include <cstdlib>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -178,6 +180,19 @@ TEST_F(Pop3Dovecot, RequestsThatCannotStartFailAtOnce)
     EXPECT_FALSE(client.user());
     QTest::qWait(0);
     EXPECT_EQ(rec.done.size(), 2u) << "a refused request reports no completion";
+}
+
+// A user's PATH has no /usr/sbin: the starter finds dovecot all the same.
+TEST(DovecotStarter, StartsWithAUsersPath)
+{
+    if (!DovecotServer::available())
+        GTEST_SKIP() << "dovecot is not installed";
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
+    DovecotServer server;
+    const bool started = server.start({{"alice", "secret", 1}});
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_TRUE(started) << server.error();
 }
 
 TEST(Pop3Client, QuitWhenNotConnectedCompletesFromTheEventLoop)

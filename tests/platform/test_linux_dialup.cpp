@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,6 +314,98 @@ TEST_F(SysrootTest, ConnectSpeedFromTheSpeedReport)
     EXPECT_EQ(dialUp.connectSpeed(c), 0u);
     c.interfaceName = "";
     EXPECT_EQ(dialUp.connectSpeed(c), 0u);
+}
+
+// Every file the service reads may be something else than a file: a FIFO (which open() and
+// read() would wait on for ever), a folder, a symbolic link. Each case puts one at one path
+// and checks that the read returns at once with no figure from it.
+TEST_F(SysrootTest, OutsideFilesThatAreNoRegularFilesNeverBlock)
+{
+    Child pppd;
+    const std::string pid = std::to_string(pppd.pid);
+    struct Case {
+        const char* what;
+        std::string fifo; // the path (below the root) made a FIFO
+        bool connected;   // a connection is still seen (the FIFO is not one it needs)
+    };
+    const Case cases[] = {
+        {"speed report", "run/klom/ppp0.speed", true},
+        {"pid file", "run/ppp0.pid", false},
+        {"interface flags", "sys/class/net/ppp0/flags", false},
+        {"received bytes", "sys/class/net/ppp0/statistics/rx_bytes", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "run");
+        fs::remove_all(root / "sys");
+        write("run/ppp0.pid", pid + "\n");
+        addInterface("ppp0", "0x1091", 10, 20);
+        fs::remove(root / c.fifo);
+        fs::create_directories((root / c.fifo).parent_path());
+        ASSERT_EQ(::mkfifo((root / c.fifo).c_str(), 0600), 0);
+
+        LinuxDialUp dialUp(root.string());
+        auto run = std::async(std::launch::async, [&dialUp] {
+            auto list = dialUp.connections();
+            DialUpConnection first = list.empty() ? DialUpConnection{} : list.front();
+            std::uint32_t speed = dialUp.connectSpeed(first);
+            ByteCounters counters = dialUp.counters();
+            return std::make_tuple(list.size(), first.state, speed, counters.received);
+        });
+        if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the blocked reader go before failing, so that the test ends.
+            int unblock = ::open((root / c.fifo).c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "the read waited on the FIFO";
+            run.wait();
+            ::close(unblock);
+            continue;
+        }
+        auto [count, state, speed, received] = run.get();
+        EXPECT_EQ(speed, 0u);
+        if (c.connected) {
+            EXPECT_EQ(count, 1u);
+            EXPECT_EQ(state, ConnectionState::Connected);
+        } else {
+            EXPECT_TRUE(count == 0 || state == ConnectionState::Dialling);
+        }
+        if (std::string(c.what) == "received bytes") {
+            EXPECT_EQ(received, 0u);
+        }
+    }
+
+    // A folder and a symbolic link at the speed report's path give no figure either.
+    fs::remove_all(root / "run/klom");
+    fs::create_directories(root / "run/klom/ppp0.speed");
+    LinuxDialUp dialUp(root.string());
+    DialUpConnection c;
+    c.interfaceName = "ppp0";
+    EXPECT_EQ(dialUp.connectSpeed(c), 0u);
+    fs::remove_all(root / "run/klom");
+    write("elsewhere", "115200\n");
+    fs::create_directories(root / "run/klom");
+    fs::create_symlink(root / "elsewhere", root / "run/klom/ppp0.speed");
+    EXPECT_EQ(dialUp.connectSpeed(c), 0u);
+}
+
+// A speed report left from an earlier call (written before this call's pppd started) is no
+// figure for this call; one written after the pppd started is, also when the connection was
+// detected before it was written.
+TEST_F(SysrootTest, ConnectSpeedOfAnEarlierCallIsIgnored)
+{
+    Child pppd;
+    write("run/ppp0.pid", std::to_string(pppd.pid) + "\n");
+    addInterface("ppp0", "0x1091");
+    LinuxDialUp dialUp(root.string());
+    auto list = dialUp.connections();
+    ASSERT_EQ(list.size(), 1u);
+    const fs::path report = root / "run/klom/ppp0.speed";
+
+    write("run/klom/ppp0.speed", "28800\n");
+    fs::last_write_time(report, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    EXPECT_EQ(dialUp.connectSpeed(list.front()), 0u);
+
+    write("run/klom/ppp0.speed", "115200\n");
+    EXPECT_EQ(dialUp.connectSpeed(list.front()), 115200u);
 }
 
 TEST(LinuxDialUp, AddressOfTheCallsInterface)

@@ -176,6 +176,53 @@ TEST_F(LinuxServices, TheShellHandsTheTargetToTheOpenerAsOneArgument)
     ::unsetenv("KLOM_TEST_REPORT");
 }
 
+// Without xdg-open, or with no program set up for web pages, the message says which of the
+// two is missing rather than the file-association text.
+TEST_F(LinuxServices, TheShellSaysWhatIsMissingToOpenAPage)
+{
+    const std::string document = (root / "page.htm").string();
+    writeFile(document, "<html>");
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const std::string bin = (root / "bin").string();
+    std::filesystem::create_directories(bin);
+    ::setenv("PATH", bin.c_str(), 1);
+    ::unsetenv("BROWSER");
+    struct Case {
+        const char* what;
+        bool opener;
+        const char* handler; // what xdg-mime names; null: no xdg-mime at all
+        std::string target;
+        const char* told; // part of the message; null: opened
+    } cases[] = {
+        {"no xdg-open", false, nullptr, "http://www.klom.example.org/", "xdg-open, which was not found"},
+        {"no xdg-open, a document", false, nullptr, document, "Install the package xdg-utils"},
+        {"no handler for web pages", true, "", "https://www.klom.example.org/", "x-scheme-handler/https"},
+        {"a handler", true, "firefox-esr.desktop", "http://www.klom.example.org/", nullptr},
+        {"a document needs no browser", true, "", document, nullptr},
+        {"the desktop cannot be asked", true, nullptr, "http://www.klom.example.org/", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(bin + "/xdg-open");
+        std::filesystem::remove(bin + "/xdg-mime");
+        if (c.opener)
+            writeFile(bin + "/xdg-open", "#!/bin/sh\nexit 0\n");
+        if (c.handler)
+            writeFile(bin + "/xdg-mime", std::string("#!/bin/sh\necho '") + c.handler + "'\n");
+        for (const char* name : {"xdg-open", "xdg-mime"})
+            if (std::filesystem::exists(bin + "/" + name))
+                std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+        klom::platform::LinuxShell shell;
+        klom::platform::services().shell = &shell;
+        if (c.told)
+            env.dialogs.expectMessage(klom::platform::MessageKind::Error, c.told);
+        OpenWithShell(0, c.target, "");
+        EXPECT_EQ(env.dialogs.pending(), 0u);
+        klom::platform::services().shell = &env.shell;
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
 TEST_F(LinuxServices, TheShellStartsAProgramTargetWithItsParameters)
 {
     Report report((root / "report").string());

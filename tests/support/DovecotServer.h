@@ -26,7 +26,9 @@ public:
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
 
-    static bool available() { return std::filesystem::exists("/usr/sbin/dovecot"); }
+    // Started by its full path: a user's PATH has no /usr/sbin.
+    static constexpr const char* kProgram = "/usr/sbin/dovecot";
+    static bool available() { return std::filesystem::exists(kProgram); }
 
     // The text of message n of an account: a header, a line that starts with a dot, a
     // Windows-1252 byte (e with an acute accent).
@@ -72,10 +74,10 @@ public:
                     return fail("cannot give the folder to nobody");
                 started = peer_.start(
                     "setpriv",
-                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "dovecot", "-F", "-c", conf},
+                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups", kProgram, "-F", "-c", conf},
                     "starting up");
             } else {
-                started = peer_.start("dovecot", {"-F", "-c", conf}, "starting up");
+                started = peer_.start(kProgram, {"-F", "-c", conf}, "starting up");
             }
             // dovecot reports "starting up" once its listeners are bound.
             if (started)
