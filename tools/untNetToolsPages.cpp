@@ -123,6 +123,24 @@ int MessageLines(std::int32_t additionalLines)
     return static_cast<int>(std::clamp<std::int64_t>(lines, 0, std::numeric_limits<int>::max()));
 }
 
+// A text of the program's own (a host as the user typed it) with its control characters
+// written out, so that an entry edited into the settings file shows as it is.
+std::string Shown(const std::string& text)
+{
+    std::string shown;
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            shown += "\\x";
+            shown += hex[c >> 4];
+            shown += hex[c & 0x0F];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 std::string Stars(const std::string& password)
 {
     return std::string(static_cast<std::size_t>(Q(password).toUcs4().size()), '*');
@@ -268,6 +286,14 @@ TNetToolsPages::TNetToolsPages(QWidget* form, QWidget* tabFinger, QWidget* tabPi
     connect(&pop3General_, &Pop3Client::messageEnd, this, [this] { pop3GeneralMessageEnd(); });
     connect(&pop3General_, &Pop3Client::sessionConnected, this, [this] { pop3GeneralSessionConnected(); });
     connect(&pop3General_, &Pop3Client::sessionClosed, this, [this] { pop3GeneralSessionClosed(); });
+
+    // F1 on a group opens its page's topic.
+    for (QGroupBox* group : {groupFingerGeneral, groupFingerOutput})
+        group->setProperty("helpContext", 17);
+    for (QGroupBox* group : {groupPingGeneral, groupPingOutput})
+        group->setProperty("helpContext", 18);
+    for (QGroupBox* group : {groupPOP3General, groupPOP3Output})
+        group->setProperty("helpContext", 19);
 
     for (QWidget* page : {tabFinger_, tabPing_, tabPOP3_})
         LayoutPage(page);
@@ -717,7 +743,7 @@ void TNetToolsPages::cmdFingerClick()
 
     fingerGeneral_.setQuery(host);
     if (fingerGeneral_.startQuery()) {
-        AppendToMemo(memoFingerOutput, "Contacting " + PrintableText(host.data(), host.size()) + "\r");
+        AppendToMemo(memoFingerOutput, "Contacting " + Shown(host) + "\r");
     } else {
         AppendToMemo(memoFingerOutput, "Error - Host Invalid\r");
         EndFingerRun();
@@ -783,7 +809,7 @@ void TNetToolsPages::cmdPingClick()
     }
     pingHost_ = PingEntries[slot].Host;
     memoPingOutput->clear();
-    AddLine(memoPingOutput, "Resolving host - \"" + PrintableText(pingHost_.data(), pingHost_.size()) + "\"");
+    AddLine(memoPingOutput, "Resolving host - \"" + Shown(pingHost_) + "\"");
     cmdPing->setEnabled(false);
     cmdPingCancel->setEnabled(true);
     pingRunning_ = true;
@@ -830,9 +856,8 @@ void TNetToolsPages::SendNextEcho()
 
 void TNetToolsPages::pingGeneralEchoRequest()
 {
-    AddLine(memoPingOutput, "Sending " + std::to_string(PingSize) + " bytes to " +
-                                PrintableText(pingHost_.data(), pingHost_.size()) + " (" + pingAddress_ +
-                                ")");
+    AddLine(memoPingOutput, "Sending " + std::to_string(PingSize) + " bytes to " + Shown(pingHost_) + " (" +
+                                pingAddress_ + ")");
 }
 
 void TNetToolsPages::pingGeneralEchoReply(const klom::platform::EchoResult& result)

@@ -89,6 +89,11 @@ TEST_F(PingTest, UnknownHostSendsNothing)
               (Texts{"Resolving host - \"nosuchhost.invalid\"", "Host not found"}));
     EXPECT_TRUE(ping.requests.empty());
     EXPECT_TRUE(Idle());
+
+    // A host edited into the settings file with a control character shows it written out.
+    Start("bad\x1B[2Jhost");
+    ping.answerLookup(11001, "");
+    EXPECT_EQ(Lines(pages->memoPingOutput), (Texts{"Resolving host - \"bad\\x1B[2Jhost\"", "Host not found"}));
 }
 
 TEST_F(PingTest, CancelEndsTheLookupOrTheRun)
