@@ -3,8 +3,12 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace klom::platform::icmp {
@@ -154,7 +158,20 @@ std::optional<Received> ReceivePacket(int fd)
     if (got < 0)
         return std::nullopt;
     buffer.resize(static_cast<std::size_t>(got));
-    return Received{std::move(buffer), from.sin_addr.s_addr};
+    Received received{std::move(buffer), from.sin_addr.s_addr, 0};
+    // The arrival time of the packet just read, so that the echo time does not include the
+    // time the program took to come round to reading it.
+    timeval stamp{};
+    if (::ioctl(fd, SIOCGSTAMP, &stamp) == 0)
+        received.arrivedUs = static_cast<std::int64_t>(stamp.tv_sec) * 1000000 + stamp.tv_usec;
+    return received;
+}
+
+std::int64_t RealTimeUs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 } // namespace klom::platform::icmp

@@ -59,7 +59,11 @@ std::optional<std::string> SendEcho(int fd, std::uint32_t address, int ttl, cons
 struct Received {
     std::string packet;
     std::uint32_t from = 0;
+    // When the kernel took it in, microseconds of the system's real-time clock; 0 when unknown.
+    std::int64_t arrivedUs = 0;
 };
+// Now on the clock of Received::arrivedUs.
+std::int64_t RealTimeUs();
 std::optional<Received> ReceivePacket(int fd);
 
 } // namespace klom::platform::icmp

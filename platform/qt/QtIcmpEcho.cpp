@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <unistd.h>
@@ -151,6 +152,7 @@ void QtIcmpEcho::ping(const std::string& address, int size, int ttl, int timeout
     while (platform::icmp::ReceivePacket(fd_)) {
     }
     sentAt_ = std::chrono::steady_clock::now();
+    sentAtUs_ = platform::icmp::RealTimeUs();
     if (auto error = platform::icmp::SendEcho(fd_, target_, ttl, packet)) {
         failed.error = *error;
         finishPing(failed);
@@ -178,9 +180,13 @@ void QtIcmpEcho::readReplies()
         platform::EchoResult result;
         result.replied = true;
         result.dataSize = *size;
-        result.timeMs = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sentAt_)
-                .count());
+        // The kernel's arrival time when it gives one, else the time of reading.
+        const std::int64_t sinceUs = received->arrivedUs > 0
+                                         ? received->arrivedUs - sentAtUs_
+                                         : std::chrono::duration_cast<std::chrono::microseconds>(
+                                               std::chrono::steady_clock::now() - sentAt_)
+                                               .count();
+        result.timeMs = static_cast<int>(std::clamp<std::int64_t>(sinceUs / 1000, 0, 3600000));
         finishPing(result);
     }
 }

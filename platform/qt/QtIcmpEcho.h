@@ -57,6 +57,7 @@ private:
     std::uint16_t identifier_ = 0;
     std::uint16_t sequence_ = 0;
     std::chrono::steady_clock::time_point sentAt_;
+    std::int64_t sentAtUs_ = 0;
 };
 
 } // namespace klom::qtplatform
