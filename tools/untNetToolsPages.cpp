@@ -1073,7 +1073,7 @@ void TNetToolsPages::pop3GeneralRequestDone(Pop3Client::Request request, int err
     case Pop3Client::Request::Connect:
         // A connection that failed or a greeting that was not positive ends the step at once.
         if (error != Pop3Client::NoError && pop3Step_ == "Connect") {
-            AddPOP3Line("Connect failed (" + errorText + ")");
+            AddPOP3Line("Connect failed (" + Shown(errorText) + ")");
             POP3StepFailed = true;
         }
         break;
@@ -1081,7 +1081,7 @@ void TNetToolsPages::pop3GeneralRequestDone(Pop3Client::Request request, int err
         if (error != Pop3Client::NoError) {
             // No count came: the step failed, and no count is shown.
             if (pop3Step_ == "Stat") {
-                AddPOP3Line("Stat failed (" + errorText + ")");
+                AddPOP3Line("Stat failed (" + Shown(errorText) + ")");
                 POP3StepFailed = true;
             }
         } else {
