@@ -39,9 +39,9 @@ using klom::qtplatform::Pop3Client;
 
 namespace {
 
-template <typename T> T* Named(T* widget, const char* name)
+template <typename T> T* Named(T* widget, const std::string& name)
 {
-    widget->setObjectName(QString::fromLatin1(name));
+    widget->setObjectName(QString::fromStdString(name));
     return widget;
 }
 
@@ -77,7 +77,7 @@ QTreeWidget* ReportList(QWidget* parent, const char* name, std::initializer_list
     return list;
 }
 
-QPlainTextEdit* OutputMemo(QWidget* parent, const char* name)
+QPlainTextEdit* OutputMemo(QWidget* parent, const std::string& name)
 {
     auto* memo = Named(new QPlainTextEdit(parent), name);
     QFont font(QStringLiteral("Courier New"));
@@ -93,7 +93,7 @@ QPlainTextEdit* OutputMemo(QWidget* parent, const char* name)
     return memo;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption)
+QPushButton* Button(QWidget* parent, const std::string& name, const char* caption)
 {
     auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
     button->setAutoDefault(false);
@@ -173,23 +173,18 @@ TNetToolsPages::TNetToolsPages(QWidget* form, QWidget* tabFinger, QWidget* tabPi
 {
     auto build = [](QWidget* page, const std::string& tool, const char* runName, const char* runCaption,
                     QTreeWidget* list, ToolPage& p) {
-        auto name = [&](const std::string& n) {
-            static thread_local std::string keep;
-            keep = n;
-            return keep.c_str();
-        };
-        p.general = Named(new QGroupBox(QStringLiteral("General"), page), name("group" + tool + "General"));
+        p.general = Named(new QGroupBox(QStringLiteral("General"), page), "group" + tool + "General");
         list->setParent(p.general);
         p.list = list;
-        p.refresh = Button(p.general, name("cmd" + tool + "Refresh"), "&Refresh");
-        p.insert = Button(p.general, name("cmd" + tool + "Insert"), "&Insert");
-        p.properties = Button(p.general, name("cmd" + tool + "Properties"), "&Properties");
-        p.remove = Button(p.general, name("cmd" + tool + "Remove"), "&Remove");
+        p.refresh = Button(p.general, "cmd" + tool + "Refresh", "&Refresh");
+        p.insert = Button(p.general, "cmd" + tool + "Insert", "&Insert");
+        p.properties = Button(p.general, "cmd" + tool + "Properties", "&Properties");
+        p.remove = Button(p.general, "cmd" + tool + "Remove", "&Remove");
         p.run = Button(p.general, runName, runCaption);
-        p.cancel = Button(p.general, name("cmd" + tool + "Cancel"), "&Cancel");
+        p.cancel = Button(p.general, "cmd" + tool + "Cancel", "&Cancel");
         p.cancel->setEnabled(false);
-        p.output = Named(new QGroupBox(QStringLiteral("Output"), page), name("group" + tool + "Output"));
-        p.memo = OutputMemo(p.output, name("memo" + tool + "Output"));
+        p.output = Named(new QGroupBox(QStringLiteral("Output"), page), "group" + tool + "Output");
+        p.memo = OutputMemo(p.output, "memo" + tool + "Output");
     };
 
     ToolPage finger, ping, pop3;

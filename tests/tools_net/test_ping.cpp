@@ -93,7 +93,8 @@ TEST_F(PingTest, UnknownHostSendsNothing)
     // A host edited into the settings file with a control character shows it written out.
     Start("bad\x1B[2Jhost");
     ping.answerLookup(11001, "");
-    EXPECT_EQ(Lines(pages->memoPingOutput), (Texts{"Resolving host - \"bad\\x1B[2Jhost\"", "Host not found"}));
+    EXPECT_EQ(Lines(pages->memoPingOutput),
+              (Texts{"Resolving host - \"bad\\x1B[2Jhost\"", "Host not found"}));
 }
 
 TEST_F(PingTest, CancelEndsTheLookupOrTheRun)
