@@ -224,3 +224,20 @@ TEST_F(FingerTest, EndlessReplyIsCutOff)
     EXPECT_EQ(lines[lines.size() - 2], "Done.");
     EXPECT_LE(pages->memoFingerOutput->toPlainText().size(), FingerClient::kDefaultMaxReply + 200);
 }
+
+TEST_F(FingerTest, ClosingDuringAQueryIsSafe)
+{
+    ScriptedServer silent;
+    SetTool(FingerEntries, 1, "who@127.0.0.1");
+    pages->cmdFingerRefreshClick();
+    Select(pages->lstvFingerGeneral, 0);
+    pages->fingerGeneral().setPort(silent.port());
+    pages->cmdFingerClick();
+    ASSERT_TRUE(WaitFor([&] { return silent.connections > 0; }));
+    // As the tools window closes: the stop, then the window is freed before the loop runs again.
+    pages->cmdFingerCancelClick();
+    delete pages;
+    pages = nullptr;
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

@@ -293,6 +293,8 @@ TEST_F(NetPagesTest, WritersStoreUsedSlotsAndEraseTheRest)
     EXPECT_EQ(registry.ReadInteger("", "Number_Of_POP3", -1), 10);
     LoadSettings(env.programFolder() + "Logs/password.bin");
     EXPECT_EQ(POP3Entries[10].Password, "p10");
+    // With no finger entry stored the built-in ones come back.
+    EXPECT_EQ(FingerEntries[1].Host, "report@" + DefaultGatewayHost);
     EXPECT_EQ(PingEntries[2].Host, "10.0.0.1");
     EXPECT_TRUE(PingEntries[1].DefaultItem);
 }
