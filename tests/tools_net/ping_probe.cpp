@@ -1,0 +1,42 @@
+// Pings one address with the program's ICMP service and prints what came back: the kind of
+// socket ("datagram" or "raw"), then one line per request ("reply SIZE" or "error TEXT").
+// Usage: klom_ping_probe ADDRESS COUNT
+#include "platform/Services.h"
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtIcmpEcho.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    klom::qtplatform::QtClock clock;
+    klom::platform::services().clock = &clock;
+    klom::qtplatform::QtIcmpEcho echo;
+    const std::string address = argv[1];
+    int left = std::stoi(argv[2]);
+    std::function<void()> next = [&] {
+        if (left-- <= 0) {
+            app.quit();
+            return;
+        }
+        echo.ping(address, 56, 64, 2000, [&](const klom::platform::EchoResult& r) {
+            if (echo.socketOpen())
+                std::printf("%s\n",
+                            echo.socketKind() == klom::platform::icmp::SocketKind::Raw ? "raw" : "datagram");
+            if (r.replied)
+                std::printf("reply %d\n", r.dataSize);
+            else
+                std::printf("error %s\n", r.error.c_str());
+            std::fflush(stdout);
+            next();
+        });
+    };
+    next();
+    return app.exec();
+}
