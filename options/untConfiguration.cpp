@@ -152,14 +152,6 @@ const std::vector<const char*> SoundItems = {"None", "Internal Speaker", "Wave",
 const std::vector<const char*> DataItems = {"Received", "Sent", "Both"};
 const std::vector<const char*> OperationItems = {"Do Nothing", "Shut Down", "Restart"};
 
-// The auto-window groups that the list pages build, with their help contexts.
-struct ListGroupHelp {
-    const char* name;
-    int context;
-};
-constexpr ListGroupHelp ListGroupHelps[] = {
-    {"groupBrowsers", 29}, {"groupStalled", 30}, {"groupChargeBands", 31}, {"groupCostsFurtherDetails", 32}};
-
 // Whole decimal digits (the integer edits' rule at OK).
 int WholeNumberOr0(const QString& text)
 {
@@ -269,11 +261,6 @@ void TfrmConfiguration::FormCreate()
 
     lists = new TConfigurationLists(this, tabChargeBands, tabApplications, tabAutoWindow, titlesHost,
                                     defaultsHost);
-    for (const auto& g : ListGroupHelps)
-        if (auto* group = findChild<QWidget*>(QString::fromLatin1(g.name));
-            group && !group->property("helpContext").isValid())
-            group->setProperty("helpContext", g.context);
-
     // The least size is the window's own, or more where this desktop's fonts need more room.
     const QSize needed = layout()->minimumSize();
     const int minWidth = std::max(MinWidth, needed.width());
@@ -1327,11 +1314,11 @@ void TfrmConfiguration::btnOKClick()
     index("Operation_After_Disconnecting", cboOperationAfterDisconnecting->currentIndex());
     index("Applications_Delay", cboApplicationsDelay->currentIndex());
 
-    lists->SaveLists();
-
-    // The settings reach the file now: a window that closed over a save that failed would
-    // look saved and lose everything at the program's end.
+    // The settings reach the file now (the list writers save as they go): a window that
+    // closed over a save that failed would look saved and lose everything at the program's
+    // end.
     try {
+        lists->SaveLists();
         registry.UpdateFile();
     } catch (const ERegistryException& e) {
         services().dialogs->message(MessageKind::Error, std::string("The options could not be saved.") +

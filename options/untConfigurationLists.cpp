@@ -68,8 +68,20 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 {
     auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
     button->setAutoDefault(false);
-    button->resize(ButtonWidth, ButtonHeight);
+    // Never narrower than its caption needs in this desktop's style.
+    button->resize(std::max(ButtonWidth, button->sizeHint().width()), ButtonHeight);
     return button;
+}
+
+// A row of buttons ending `right` pixels from the left of their parent, 5 pixels apart.
+void RightAligned(std::initializer_list<QPushButton*> buttons, int right, int top)
+{
+    int x = right;
+    for (auto it = std::rbegin(buttons); it != std::rend(buttons); ++it) {
+        x -= (*it)->width();
+        (*it)->move(x, top);
+        x -= 5;
+    }
 }
 
 std::string Capacity(const char* section, int capacity, const char* entry)
@@ -223,9 +235,8 @@ TConfigurationLists::TConfigurationLists(QWidget* form, QWidget* tabChargeBands,
         listOut->setSelectionMode(QAbstractItemView::SingleSelection);
         listOut->installEventFilter(this);
         addOut = Button(box, add, addCaption);
-        addOut->move(233 - 163, 128);
         removeOut = Button(box, remove, removeCaption);
-        removeOut->move(233 - 83, 128);
+        RightAligned({addOut, removeOut}, 233 - 8, 128);
         return box;
     };
     groupBrowsers =
@@ -243,8 +254,8 @@ TConfigurationLists::TConfigurationLists(QWidget* form, QWidget* tabChargeBands,
 
     btnBrowserDefaults = Button(defaultsHost, "btnBrowserDefaults", "&Defaults");
     btnBrowserDefaults->move(0, 0);
-    defaultsHost->setMinimumSize(ButtonWidth, ButtonHeight);
-    defaultsHost->resize(ButtonWidth, ButtonHeight);
+    defaultsHost->setMinimumSize(btnBrowserDefaults->size());
+    defaultsHost->resize(btnBrowserDefaults->size());
     connect(btnBrowserDefaults, &QPushButton::clicked, this, [this] { btnBrowserDefaultsClick(); });
 
     for (QWidget* page : {tabChargeBands_, tabApplications_, tabAutoWindow_}) {
@@ -411,11 +422,9 @@ void TConfigurationLists::LayoutPage(QWidget* page)
         int x = 8;
         for (QPushButton* b : left) {
             b->move(x, buttonTop);
-            x += ButtonWidth + 5;
+            x += b->width() + 5;
         }
-        right[0]->move(groupWidth - 243, buttonTop);
-        right[1]->move(groupWidth - 163, buttonTop);
-        right[2]->move(groupWidth - 83, buttonTop);
+        RightAligned({right[0], right[1], right[2]}, groupWidth - 8, buttonTop);
     };
     if (page == tabChargeBands_) {
         const int half = page->height() / 2;

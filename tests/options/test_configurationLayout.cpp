@@ -117,16 +117,15 @@ TEST_F(OptionsTest, ColumnSharesOfTheFourLists)
         EXPECT_EQ(ColumnShareWidths(c.shares, 10, 20), std::vector<int>(c.shares.size(), 0)) << c.list;
     }
 
-    // The lists themselves, once the list pages are built into the window: their columns
-    // follow their width after every change of the window's size.
+    // The lists themselves: their columns follow their width after every change of the
+    // window's size.
     start("");
     TfrmConfiguration& w = open();
     for (const QSize size : {QSize(635, 538), QSize(900, 700)}) {
         w.resize(size);
         for (const auto& c : cases) {
             auto* list = w.findChild<QAbstractItemView*>(QString::fromLatin1(c.list));
-            if (!list)
-                continue;
+            ASSERT_NE(list, nullptr) << c.list;
             showPage(list);
             QHeaderView* header = nullptr;
             if (auto* tree = qobject_cast<QTreeView*>(list))
@@ -182,7 +181,7 @@ TEST_F(OptionsTest, F1OpensTheHelpOfTheNearestWindowPageOrGroup)
         {"tabAutoWindow", 12},
         {"tabAWOptions", 12},
         {"cboStalledDelay", 28},
-        // The list pages' groups, once built into the window.
+        // The list pages' groups.
         {"groupBrowsers", 29},
         {"groupStalled", 30},
         {"groupChargeBands", 31},
@@ -192,8 +191,6 @@ TEST_F(OptionsTest, F1OpensTheHelpOfTheNearestWindowPageOrGroup)
     const std::string guide = klom::test::KlomTestEnv::readFile(HelpFolder() + "index.html");
     for (const auto& c : cases) {
         auto* target = w.findChild<QWidget*>(QString::fromLatin1(c.focus));
-        if (!target && std::string(c.focus).rfind("group", 0) == 0)
-            continue;
         ASSERT_NE(target, nullptr) << c.focus;
         showPage(target->objectName() == "listvSections" || target == w.btnOK ? w.tabDisplayOptions : target);
         if (target->focusPolicy() == Qt::NoFocus || qobject_cast<QGroupBox*>(target) ||
