@@ -217,6 +217,11 @@ TfrmConfiguration::~TfrmConfiguration()
 {
     // The children go after this body has run; their focus moves must not reach the handlers.
     disconnect(focusWatch);
+    // The list pages go first, before any of their controls: their end puts the process
+    // records of the applications back where the reload of the settings after Cancel expects
+    // them, and the caller reloads as soon as this window is gone.
+    delete lists;
+    lists = nullptr;
     for (QLineEdit* edit : {txtDisconnect, txtDisconnectExceedCost, txtConnectSpeed, txtIdleDisconnect})
         edit->removeEventFilter(this);
     // Freed while still open: the main window gets its items back.

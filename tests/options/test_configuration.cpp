@@ -3,6 +3,7 @@
 #include "OptionsFixture.h"
 
 #include "untConfigurationLists.h"
+#include "untTables.h"
 #include "untText.h"
 
 #include <QCheckBox>
@@ -17,10 +18,11 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <functional>
-#include <set>
 #include <gmock/gmock.h>
+#include <set>
 
 using klom::platform::MessageKind;
 using options_test::OptionsTest;
@@ -802,4 +804,42 @@ TEST_F(OptionsTest, OkErasesListSectionsBeyondTheirCounts)
     EXPECT_FALSE(sectionKept("Costing7"));
     EXPECT_FALSE(sectionKept("AutoWindow3"));
     EXPECT_EQ(stored("Number_Of_Costings"), "1");
+}
+
+// A removal in the applications list takes the running application's process record along;
+// Cancel puts every record back beside its stored application before the settings reload.
+TEST_F(OptionsTest, CancelPutsTheApplicationProcessesBackForTheReload)
+{
+    const std::string apps = "Number_Of_Applications=3\n[Application1]\nFilename=/opt/app1\n"
+                             "[Application2]\nFilename=/opt/app2\n[Application3]\nFilename=/opt/app3\n";
+    for (int way = 0; way < 2; ++way) {
+        start(apps);
+        for (int i = 1; i <= 3; ++i)
+            ApplicationProcesses[i] = {10 + i, 100 + i};
+        TfrmConfiguration& w = open();
+        QTreeWidget* list = find<QTreeWidget>("lstvApplications");
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        list->setCurrentItem(list->topLevelItem(0));
+        QTest::mouseClick(find<QPushButton>("btnApplicationRemove"), Qt::LeftButton);
+        EXPECT_EQ(ApplicationProcesses[1].pid, 12) << "the records move up with their applications";
+        QTest::mouseClick(way == 0 ? w.btnCancel : w.btnOK, Qt::LeftButton);
+        window.reset();
+        ResetRegistryCache();
+        LoadSettings(env.programFolder() + "Logs/password.bin");
+        if (way == 0) {
+            for (int i = 1; i <= 3; ++i) {
+                EXPECT_EQ(ApplicationEntries[i].Filename, "/opt/app" + std::to_string(i)) << i;
+                EXPECT_EQ(ApplicationProcesses[i].pid, 10 + i) << "after Cancel, slot " << i;
+            }
+            EXPECT_TRUE(env.processes.released.empty());
+        } else {
+            EXPECT_EQ(ApplicationEntries[1].Filename, "/opt/app2");
+            EXPECT_EQ(ApplicationProcesses[1].pid, 12) << "after OK";
+            EXPECT_EQ(ApplicationProcesses[2].pid, 13) << "after OK";
+            EXPECT_TRUE(ApplicationProcesses[3].empty());
+            EXPECT_THAT(env.processes.released, ::testing::ElementsAre(11)) << "the removed one is let go";
+        }
+        for (int i = 1; i <= 10; ++i)
+            ApplicationProcesses[i] = {};
+    }
 }
