@@ -73,6 +73,13 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption)
     return button;
 }
 
+// The top of a list inside its group box: below the group's caption and frame line in this
+// desktop's style, never higher than the window's own layout put it.
+int ListTop(const QGroupBox* box)
+{
+    return std::max(16, box->contentsRect().top() + 3);
+}
+
 // A row of buttons ending `right` pixels from the left of their parent, 5 pixels apart.
 void RightAligned(std::initializer_list<QPushButton*> buttons, int right, int top)
 {
@@ -231,7 +238,7 @@ TConfigurationLists::TConfigurationLists(QWidget* form, QWidget* tabChargeBands,
         box->setProperty("helpContext", help);
         box->setGeometry(0, top, 233, 161);
         listOut = Named(new QListWidget(box), list);
-        listOut->setGeometry(8, 16, 217, 104);
+        listOut->setGeometry(8, ListTop(box), 217, 120 - ListTop(box));
         listOut->setSelectionMode(QAbstractItemView::SingleSelection);
         listOut->installEventFilter(this);
         addOut = Button(box, add, addCaption);
@@ -417,7 +424,7 @@ void TConfigurationLists::LayoutPage(QWidget* page)
     auto group = [&](QGroupBox* box, QTreeWidget* list, int top, int height,
                      std::initializer_list<QPushButton*> left, std::array<QPushButton*, 3> right) {
         box->setGeometry(4, top, groupWidth, height);
-        list->setGeometry(8, 16, groupWidth - 17, std::max(0, height - 54));
+        list->setGeometry(8, ListTop(box), groupWidth - 17, std::max(0, height - 38 - ListTop(box)));
         const int buttonTop = height - 32;
         int x = 8;
         for (QPushButton* b : left) {
