@@ -368,3 +368,37 @@ TEST_F(OptionsTest, EveryControlCarriesItsName)
     EXPECT_EQ(w.objectName().toStdString(), "frmConfiguration");
     EXPECT_TRUE(w.btnOK->isDefault());
 }
+
+// The auto windows' Options page: the browser titles over the stalled titles on the left, the
+// general group beside them at the same top, the title Defaults button under it; the two
+// columns stay centred in the page at every size.
+TEST_F(OptionsTest, TheTitleGroupsStandBesideTheGeneralGroupCentredInThePage)
+{
+    start("");
+    TfrmConfiguration& w = open();
+    auto* browsers = find<QGroupBox>("groupBrowsers");
+    auto* stalled = find<QGroupBox>("groupStalled");
+    auto* general = find<QGroupBox>("groupAWOptionsGeneral");
+    auto* defaults = find<QPushButton>("btnBrowserDefaults");
+    ASSERT_TRUE(browsers && stalled && general && defaults);
+    showPage(general);
+    for (const QSize size : {QSize(590, 450), QSize(635, 538), QSize(900, 700)}) {
+        w.resize(size);
+        QApplication::processEvents();
+        auto rect = [&w](QWidget* c) { return QRect(c->mapTo(w.tabAWOptions, QPoint(0, 0)), c->size()); };
+        const QRect b = rect(browsers), s = rect(stalled), g = rect(general), d = rect(defaults);
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        EXPECT_EQ(s.left(), b.left()) << at;
+        EXPECT_EQ(s.top(), b.bottom() + 1 + 2) << at;
+        EXPECT_EQ(g.top(), b.top()) << at;
+        EXPECT_EQ(g.left(), b.right() + 1 + 6) << at;
+        EXPECT_EQ(d.left(), g.left()) << at;
+        EXPECT_EQ(d.top(), g.bottom() + 1 + 7) << at;
+        const QRect page = w.tabAWOptions->rect();
+        EXPECT_LE(std::abs((b.left() - page.left()) - (page.right() - g.right())), 1)
+            << at << " centred across";
+        EXPECT_LE(std::abs((b.top() - page.top()) - (page.bottom() - s.bottom())), 1)
+            << at << " centred down";
+        EXPECT_FALSE(d.intersects(s) || d.intersects(b)) << at;
+    }
+}
