@@ -1328,6 +1328,10 @@ void TfrmConfiguration::btnOKClick()
     } catch (const ERegistryException& e) {
         services().dialogs->message(MessageKind::Error, std::string("The options could not be saved.") +
                                                             ParagraphBreak + e.what());
+        // The writers put the named dial-up entries before "Default" in the tables before
+        // saving: the lists show the tables' order again, so that a row still selects its own
+        // entry.
+        lists->FillLists();
         return;
     }
     accept();

@@ -785,6 +785,26 @@ TEST_F(OptionsTest, AFailedSaveSaysSoAndKeepsTheWindowOpen)
     EXPECT_EQ(stored("Backup_Log"), "0");
 }
 
+// The writers store the named dial-up entries before "Default"; after a save that failed the
+// window stays open, and each row of the list must still select the entry it shows.
+TEST_F(OptionsTest, AfterAFailedSaveEachRowStillSelectsItsOwnChargeBand)
+{
+    start("Number_Of_Costings=2\n[Costing1]\nConnectoid_Name=Default\nChargePerMin=0.01\n"
+          "[Costing2]\nConnectoid_Name=ISP One\nChargePerMin=0.02\n");
+    open();
+    auto* list = find<QTreeWidget>("lstvCostings");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "Default");
+    env.folders.failSaves = 1000;
+    env.dialogs.expectMessage(MessageKind::Error, "The options could not be saved.");
+    clickOK();
+    env.folders.failSaves = 0;
+    ASSERT_TRUE(window->isVisible());
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(list->topLevelItem(row)->text(0).toStdString(), CostingEntries[row + 1].Connectoid_Name)
+            << "row " << row;
+}
+
 TEST_F(OptionsTest, OkErasesListSectionsBeyondTheirCounts)
 {
     start(
