@@ -250,7 +250,8 @@ void TfrmConfiguration::FormCreate()
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setProperty("helpContext", HelpContext);
-    // A small dialog font, as the window was laid out for, so the pages fit the least size.
+    // A small dialog font, as the window was laid out for, so the pages fit the least size. Set
+    // before any page is built: the list pages place their rows for it.
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
