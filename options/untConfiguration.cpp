@@ -152,14 +152,6 @@ const std::vector<const char*> SoundItems = {"None", "Internal Speaker", "Wave",
 const std::vector<const char*> DataItems = {"Received", "Sent", "Both"};
 const std::vector<const char*> OperationItems = {"Do Nothing", "Shut Down", "Restart"};
 
-// The auto-window groups that the list pages build, with their help contexts.
-struct ListGroupHelp {
-    const char* name;
-    int context;
-};
-constexpr ListGroupHelp ListGroupHelps[] = {
-    {"groupBrowsers", 29}, {"groupStalled", 30}, {"groupChargeBands", 31}, {"groupCostsFurtherDetails", 32}};
-
 // Whole decimal digits (the integer edits' rule at OK).
 int WholeNumberOr0(const QString& text)
 {
@@ -225,6 +217,11 @@ TfrmConfiguration::~TfrmConfiguration()
 {
     // The children go after this body has run; their focus moves must not reach the handlers.
     disconnect(focusWatch);
+    // The list pages go first, before any of their controls: their end puts the process
+    // records of the applications back where the reload of the settings after Cancel expects
+    // them, and the caller reloads as soon as this window is gone.
+    delete lists;
+    lists = nullptr;
     for (QLineEdit* edit : {txtDisconnect, txtDisconnectExceedCost, txtConnectSpeed, txtIdleDisconnect})
         edit->removeEventFilter(this);
     // Freed while still open: the main window gets its items back.
@@ -253,7 +250,8 @@ void TfrmConfiguration::FormCreate()
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setProperty("helpContext", HelpContext);
-    // A small dialog font, as the window was laid out for, so the pages fit the least size.
+    // A small dialog font, as the window was laid out for, so the pages fit the least size. Set
+    // before any page is built: the list pages place their rows for it.
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
@@ -269,11 +267,6 @@ void TfrmConfiguration::FormCreate()
 
     lists = new TConfigurationLists(this, tabChargeBands, tabApplications, tabAutoWindow, titlesHost,
                                     defaultsHost);
-    for (const auto& g : ListGroupHelps)
-        if (auto* group = findChild<QWidget*>(QString::fromLatin1(g.name));
-            group && !group->property("helpContext").isValid())
-            group->setProperty("helpContext", g.context);
-
     // The least size is the window's own, or more where this desktop's fonts need more room.
     const QSize needed = layout()->minimumSize();
     const int minWidth = std::max(MinWidth, needed.width());
@@ -1327,15 +1320,19 @@ void TfrmConfiguration::btnOKClick()
     index("Operation_After_Disconnecting", cboOperationAfterDisconnecting->currentIndex());
     index("Applications_Delay", cboApplicationsDelay->currentIndex());
 
-    lists->SaveLists();
-
-    // The settings reach the file now: a window that closed over a save that failed would
-    // look saved and lose everything at the program's end.
+    // The settings reach the file now (the list writers save as they go): a window that
+    // closed over a save that failed would look saved and lose everything at the program's
+    // end.
     try {
+        lists->SaveLists();
         registry.UpdateFile();
     } catch (const ERegistryException& e) {
         services().dialogs->message(MessageKind::Error, std::string("The options could not be saved.") +
                                                             ParagraphBreak + e.what());
+        // The writers put the named dial-up entries before "Default" in the tables before
+        // saving: the lists show the tables' order again, so that a row still selects its own
+        // entry.
+        lists->FillLists();
         return;
     }
     accept();

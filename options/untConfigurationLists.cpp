@@ -68,8 +68,27 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 {
     auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
     button->setAutoDefault(false);
-    button->resize(ButtonWidth, ButtonHeight);
+    // Never narrower than its caption needs in this desktop's style.
+    button->resize(std::max(ButtonWidth, button->sizeHint().width()), ButtonHeight);
     return button;
+}
+
+// The top of a list inside its group box: below the group's caption and frame line in this
+// desktop's style, never higher than the window's own layout put it.
+int ListTop(const QGroupBox* box)
+{
+    return std::max(16, box->contentsRect().top() + 3);
+}
+
+// A row of buttons ending `right` pixels from the left of their parent, 5 pixels apart.
+void RightAligned(std::initializer_list<QPushButton*> buttons, int right, int top)
+{
+    int x = right;
+    for (auto it = std::rbegin(buttons); it != std::rend(buttons); ++it) {
+        x -= (*it)->width();
+        (*it)->move(x, top);
+        x -= 5;
+    }
 }
 
 std::string Capacity(const char* section, int capacity, const char* entry)
@@ -219,13 +238,12 @@ TConfigurationLists::TConfigurationLists(QWidget* form, QWidget* tabChargeBands,
         box->setProperty("helpContext", help);
         box->setGeometry(0, top, 233, 161);
         listOut = Named(new QListWidget(box), list);
-        listOut->setGeometry(8, 16, 217, 104);
+        listOut->setGeometry(8, ListTop(box), 217, 120 - ListTop(box));
         listOut->setSelectionMode(QAbstractItemView::SingleSelection);
         listOut->installEventFilter(this);
         addOut = Button(box, add, addCaption);
-        addOut->move(233 - 163, 128);
         removeOut = Button(box, remove, removeCaption);
-        removeOut->move(233 - 83, 128);
+        RightAligned({addOut, removeOut}, 233 - 8, 128);
         return box;
     };
     groupBrowsers =
@@ -243,8 +261,8 @@ TConfigurationLists::TConfigurationLists(QWidget* form, QWidget* tabChargeBands,
 
     btnBrowserDefaults = Button(defaultsHost, "btnBrowserDefaults", "&Defaults");
     btnBrowserDefaults->move(0, 0);
-    defaultsHost->setMinimumSize(ButtonWidth, ButtonHeight);
-    defaultsHost->resize(ButtonWidth, ButtonHeight);
+    defaultsHost->setMinimumSize(btnBrowserDefaults->size());
+    defaultsHost->resize(btnBrowserDefaults->size());
     connect(btnBrowserDefaults, &QPushButton::clicked, this, [this] { btnBrowserDefaultsClick(); });
 
     for (QWidget* page : {tabChargeBands_, tabApplications_, tabAutoWindow_}) {
@@ -406,16 +424,14 @@ void TConfigurationLists::LayoutPage(QWidget* page)
     auto group = [&](QGroupBox* box, QTreeWidget* list, int top, int height,
                      std::initializer_list<QPushButton*> left, std::array<QPushButton*, 3> right) {
         box->setGeometry(4, top, groupWidth, height);
-        list->setGeometry(8, 16, groupWidth - 17, std::max(0, height - 54));
+        list->setGeometry(8, ListTop(box), groupWidth - 17, std::max(0, height - 38 - ListTop(box)));
         const int buttonTop = height - 32;
         int x = 8;
         for (QPushButton* b : left) {
             b->move(x, buttonTop);
-            x += ButtonWidth + 5;
+            x += b->width() + 5;
         }
-        right[0]->move(groupWidth - 243, buttonTop);
-        right[1]->move(groupWidth - 163, buttonTop);
-        right[2]->move(groupWidth - 83, buttonTop);
+        RightAligned({right[0], right[1], right[2]}, groupWidth - 8, buttonTop);
     };
     if (page == tabChargeBands_) {
         const int half = page->height() / 2;

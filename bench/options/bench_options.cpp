@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +73,17 @@ try {
         (void)QTest::qWaitForWindowExposed(window.get());
         QApplication::processEvents();
         opens.push_back(Ms(start));
+        if (run == 0) {
+            // The figures count only if the lists really were filled from the full tables.
+            std::string shown;
+            for (const char* name :
+                 {"lstvCostings", "lstvCostingFurtherDetails", "lstvApplications", "lstvAutoWindow"}) {
+                const auto* list = window->findChild<QTreeWidget*>(QString::fromLatin1(name));
+                shown += std::string(shown.empty() ? "" : ", ") + name + " " +
+                         std::to_string(list ? list->topLevelItemCount() : -1);
+            }
+            std::printf("rows shown: %s\n", shown.c_str());
+        }
 
         const auto ok = std::chrono::steady_clock::now();
         window->btnOK->click();

@@ -3,6 +3,7 @@
 #include "OptionsFixture.h"
 
 #include "untConfigurationLists.h"
+#include "untTables.h"
 #include "untText.h"
 
 #include <QCheckBox>
@@ -17,9 +18,11 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <functional>
 #include <gmock/gmock.h>
+#include <set>
 
 using klom::platform::MessageKind;
 using options_test::OptionsTest;
@@ -125,12 +128,78 @@ const char* const OthersText = "Window_Left=123\n"
                                "[Notify3]\n"
                                "URL=http://example.org/\n";
 
+// The window's lists, each with entries of its own (the titles unlike their defaults), as
+// their writers store them: the counts among the key's own values, then the sections.
+struct ListValue {
+    std::string section, name, value;
+};
+std::vector<ListValue> ListValues(const klom::platform::LocaleInfo& l)
+{
+    const std::string d = l.decimalSeparator, ts = l.timeSeparator;
+    return {
+        {"", "Number_Of_Costings", "2"},
+        {"", "Number_Of_Costing_Further_Details", "1"},
+        {"", "Number_Of_Applications", "1"},
+        {"", "Number_Of_AutoWindows", "1"},
+        {"", "Number_Of_Browsers", "1"},
+        {"", "Number_Of_Stalled", "1"},
+        {"Costing1", "Connectoid_Name", "ISP One"},
+        {"Costing1", "StartTime", "08" + ts + "00" + ts + "00"},
+        {"Costing1", "FinishTime", "17" + ts + "59" + ts + "59"},
+        {"Costing1", "Days", "62"},
+        {"Costing1", "FreeMinutes", "5"},
+        {"Costing1", "ChargePerMin", "0" + d + "0395"},
+        {"Costing2", "Connectoid_Name", "Default"},
+        {"Costing2", "StartTime", "00" + ts + "00" + ts + "00"},
+        {"Costing2", "FinishTime", "23" + ts + "59" + ts + "59"},
+        {"Costing2", "Days", "127"},
+        {"Costing2", "FreeMinutes", "0"},
+        {"Costing2", "ChargePerMin", "0" + d + "01"},
+        {"Costing_Further_Details1", "Connectoid_Name", "ISP One"},
+        {"Costing_Further_Details1", "Option", "Minimum Charge"},
+        {"Costing_Further_Details1", "Value", "0" + d + "05"},
+        {"Application1", "Filename", "/usr/bin/xterm"},
+        {"Application1", "Working_Directory", "/tmp"},
+        {"Application1", "Parameters", "-e top"},
+        {"Application1", "Window_State", "2"},
+        {"Application1", "Execute", "1"},
+        {"Application1", "Close", "1"},
+        {"AutoWindow1", "Operation", "1"},
+        {"AutoWindow1", "Window_String", "Connect To"},
+        {"AutoWindow1", "Action", "2"},
+        {"AutoWindow1", "Contraints", "3"},
+        {"Browser", "Title1", "Opera"},
+        {"Stalled", "Title1", "Page Not Found"},
+    };
+}
+
+// Sections and values of the lists beyond their counts, which OK erases.
+const char* const StaleListText = "[Costing4]\n"
+                                  "Connectoid_Name=Stale\n"
+                                  "[Application3]\n"
+                                  "Filename=/bin/stale\n"
+                                  "[AutoWindow2]\n"
+                                  "Window_String=Stale\n"
+                                  "[Browser]\n"
+                                  "Title3=Stale\n";
+
 std::string FixtureText(const klom::platform::LocaleInfo& locale)
 {
     std::string text;
     for (const auto& [name, value] : OwnedValues(locale))
         text += name + "=" + value + "\n";
-    return text + OthersText;
+    std::string section;
+    std::string sections;
+    for (const auto& v : ListValues(locale)) {
+        if (v.section.empty()) {
+            text += v.name + "=" + v.value + "\n";
+            continue;
+        }
+        if (v.section != section)
+            sections += "[" + (section = v.section) + "]\n";
+        sections += v.name + "=" + v.value + "\n";
+    }
+    return text + OthersText + sections + StaleListText;
 }
 
 struct LocaleCase {
@@ -159,11 +228,25 @@ TEST_P(RoundTrip, OkWithoutEditsStoresEveryValueAsItWasAndLeavesOthersAlone)
     const Values after = fileValues();
     for (const auto& [name, value] : OwnedValues(GetParam().info))
         EXPECT_EQ(stored(name), value) << name;
+    std::set<std::pair<std::string, std::string>> stale;
+    for (const char* key : {"Costing4/Connectoid_Name", "Application3/Filename", "AutoWindow2/Window_String",
+                            "Browser/Title3"}) {
+        const std::string k = key;
+        stale.insert({k.substr(0, k.find('/')), k.substr(k.find('/') + 1)});
+    }
+    for (const auto& key : stale)
+        EXPECT_EQ(after.count(key), 0u) << "stale [" << key.first << "] " << key.second;
+    for (const auto& v : ListValues(GetParam().info)) {
+        const auto it = after.find({v.section, v.name});
+        EXPECT_EQ(it == after.end() ? "<absent>" : it->second, v.value) << "[" << v.section << "] " << v.name;
+    }
     for (const auto& [key, value] : before) {
+        if (stale.count(key))
+            continue;
         const auto it = after.find(key);
         EXPECT_TRUE(it != after.end() && it->second == value) << "[" << key.first << "] " << key.second;
     }
-    EXPECT_EQ(after.size(), before.size()) << "OK adds no value of its own";
+    EXPECT_EQ(after.size(), before.size() - stale.size()) << "OK adds no value of its own";
 }
 
 TEST_P(RoundTrip, CancelAndEscapeLeaveTheFileByteForByte)
@@ -692,15 +775,37 @@ TEST_F(OptionsTest, AFailedSaveSaysSoAndKeepsTheWindowOpen)
     TfrmConfiguration& w = open();
     w.chkBackup->setChecked(false);
     const std::string before = fileText();
-    // The save at OK and the store's own retry when its wrapper closes both fail.
-    env.folders.failSaves = 2;
+    // The disk stays full through the whole of OK: the general settings' save, the list
+    // writers' and the store's own retries when their wrappers close all fail.
+    env.folders.failSaves = 1000;
     env.dialogs.expectMessage(MessageKind::Error, "The options could not be saved.");
     clickOK();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(fileText(), before);
+    env.folders.failSaves = 0;
     clickOK();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(stored("Backup_Log"), "0");
+}
+
+// The writers store the named dial-up entries before "Default"; after a save that failed the
+// window stays open, and each row of the list must still select the entry it shows.
+TEST_F(OptionsTest, AfterAFailedSaveEachRowStillSelectsItsOwnChargeBand)
+{
+    start("Number_Of_Costings=2\n[Costing1]\nConnectoid_Name=Default\nChargePerMin=0.01\n"
+          "[Costing2]\nConnectoid_Name=ISP One\nChargePerMin=0.02\n");
+    open();
+    auto* list = find<QTreeWidget>("lstvCostings");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "Default");
+    env.folders.failSaves = 1000;
+    env.dialogs.expectMessage(MessageKind::Error, "The options could not be saved.");
+    clickOK();
+    env.folders.failSaves = 0;
+    ASSERT_TRUE(window->isVisible());
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(list->topLevelItem(row)->text(0).toStdString(), CostingEntries[row + 1].Connectoid_Name)
+            << "row " << row;
 }
 
 TEST_F(OptionsTest, OkErasesListSectionsBeyondTheirCounts)
@@ -709,9 +814,7 @@ TEST_F(OptionsTest, OkErasesListSectionsBeyondTheirCounts)
         "Number_Of_Costings=1\n[Costing1]\nConnectoid_Name=ISP One\nStartTime=08:00:00\nFinishTime=17:59:59\n"
         "Days=62\nFreeMinutes=0\nChargePerMin=0.0395\n[Costing7]\nConnectoid_Name=Stale\n"
         "Number_Of_AutoWindows=0\n[AutoWindow3]\nWindow_String=Stale\n");
-    TfrmConfiguration& w = open();
-    if (!w.findChild<QWidget*>(QStringLiteral("lstvCostings")))
-        GTEST_SKIP() << "the list pages are not built into this window";
+    open();
     clickOK();
     const Values after = fileValues();
     auto sectionKept = [&after](const std::string& section) {
@@ -724,4 +827,42 @@ TEST_F(OptionsTest, OkErasesListSectionsBeyondTheirCounts)
     EXPECT_FALSE(sectionKept("Costing7"));
     EXPECT_FALSE(sectionKept("AutoWindow3"));
     EXPECT_EQ(stored("Number_Of_Costings"), "1");
+}
+
+// A removal in the applications list takes the running application's process record along;
+// Cancel puts every record back beside its stored application before the settings reload.
+TEST_F(OptionsTest, CancelPutsTheApplicationProcessesBackForTheReload)
+{
+    const std::string apps = "Number_Of_Applications=3\n[Application1]\nFilename=/opt/app1\n"
+                             "[Application2]\nFilename=/opt/app2\n[Application3]\nFilename=/opt/app3\n";
+    for (int way = 0; way < 2; ++way) {
+        start(apps);
+        for (int i = 1; i <= 3; ++i)
+            ApplicationProcesses[i] = {10 + i, 100 + i};
+        TfrmConfiguration& w = open();
+        QTreeWidget* list = find<QTreeWidget>("lstvApplications");
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        list->setCurrentItem(list->topLevelItem(0));
+        QTest::mouseClick(find<QPushButton>("btnApplicationRemove"), Qt::LeftButton);
+        EXPECT_EQ(ApplicationProcesses[1].pid, 12) << "the records move up with their applications";
+        QTest::mouseClick(way == 0 ? w.btnCancel : w.btnOK, Qt::LeftButton);
+        window.reset();
+        ResetRegistryCache();
+        LoadSettings(env.programFolder() + "Logs/password.bin");
+        if (way == 0) {
+            for (int i = 1; i <= 3; ++i) {
+                EXPECT_EQ(ApplicationEntries[i].Filename, "/opt/app" + std::to_string(i)) << i;
+                EXPECT_EQ(ApplicationProcesses[i].pid, 10 + i) << "after Cancel, slot " << i;
+            }
+            EXPECT_TRUE(env.processes.released.empty());
+        } else {
+            EXPECT_EQ(ApplicationEntries[1].Filename, "/opt/app2");
+            EXPECT_EQ(ApplicationProcesses[1].pid, 12) << "after OK";
+            EXPECT_EQ(ApplicationProcesses[2].pid, 13) << "after OK";
+            EXPECT_TRUE(ApplicationProcesses[3].empty());
+            EXPECT_THAT(env.processes.released, ::testing::ElementsAre(11)) << "the removed one is let go";
+        }
+        for (int i = 1; i <= 10; ++i)
+            ApplicationProcesses[i] = {};
+    }
 }

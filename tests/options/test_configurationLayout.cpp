@@ -117,16 +117,15 @@ TEST_F(OptionsTest, ColumnSharesOfTheFourLists)
         EXPECT_EQ(ColumnShareWidths(c.shares, 10, 20), std::vector<int>(c.shares.size(), 0)) << c.list;
     }
 
-    // The lists themselves, once the list pages are built into the window: their columns
-    // follow their width after every change of the window's size.
+    // The lists themselves: their columns follow their width after every change of the
+    // window's size.
     start("");
     TfrmConfiguration& w = open();
     for (const QSize size : {QSize(635, 538), QSize(900, 700)}) {
         w.resize(size);
         for (const auto& c : cases) {
             auto* list = w.findChild<QAbstractItemView*>(QString::fromLatin1(c.list));
-            if (!list)
-                continue;
+            ASSERT_NE(list, nullptr) << c.list;
             showPage(list);
             QHeaderView* header = nullptr;
             if (auto* tree = qobject_cast<QTreeView*>(list))
@@ -182,7 +181,7 @@ TEST_F(OptionsTest, F1OpensTheHelpOfTheNearestWindowPageOrGroup)
         {"tabAutoWindow", 12},
         {"tabAWOptions", 12},
         {"cboStalledDelay", 28},
-        // The list pages' groups, once built into the window.
+        // The list pages' groups.
         {"groupBrowsers", 29},
         {"groupStalled", 30},
         {"groupChargeBands", 31},
@@ -192,8 +191,6 @@ TEST_F(OptionsTest, F1OpensTheHelpOfTheNearestWindowPageOrGroup)
     const std::string guide = klom::test::KlomTestEnv::readFile(HelpFolder() + "index.html");
     for (const auto& c : cases) {
         auto* target = w.findChild<QWidget*>(QString::fromLatin1(c.focus));
-        if (!target && std::string(c.focus).rfind("group", 0) == 0)
-            continue;
         ASSERT_NE(target, nullptr) << c.focus;
         showPage(target->objectName() == "listvSections" || target == w.btnOK ? w.tabDisplayOptions : target);
         if (target->focusPolicy() == Qt::NoFocus || qobject_cast<QGroupBox*>(target) ||
@@ -370,4 +367,38 @@ TEST_F(OptionsTest, EveryControlCarriesItsName)
         EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(w.objectName().toStdString(), "frmConfiguration");
     EXPECT_TRUE(w.btnOK->isDefault());
+}
+
+// The auto windows' Options page: the browser titles over the stalled titles on the left, the
+// general group beside them at the same top, the title Defaults button under it; the two
+// columns stay centred in the page at every size.
+TEST_F(OptionsTest, TheTitleGroupsStandBesideTheGeneralGroupCentredInThePage)
+{
+    start("");
+    TfrmConfiguration& w = open();
+    auto* browsers = find<QGroupBox>("groupBrowsers");
+    auto* stalled = find<QGroupBox>("groupStalled");
+    auto* general = find<QGroupBox>("groupAWOptionsGeneral");
+    auto* defaults = find<QPushButton>("btnBrowserDefaults");
+    ASSERT_TRUE(browsers && stalled && general && defaults);
+    showPage(general);
+    for (const QSize size : {QSize(590, 450), QSize(635, 538), QSize(900, 700)}) {
+        w.resize(size);
+        QApplication::processEvents();
+        auto rect = [&w](QWidget* c) { return QRect(c->mapTo(w.tabAWOptions, QPoint(0, 0)), c->size()); };
+        const QRect b = rect(browsers), s = rect(stalled), g = rect(general), d = rect(defaults);
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        EXPECT_EQ(s.left(), b.left()) << at;
+        EXPECT_EQ(s.top(), b.bottom() + 1 + 2) << at;
+        EXPECT_EQ(g.top(), b.top()) << at;
+        EXPECT_EQ(g.left(), b.right() + 1 + 6) << at;
+        EXPECT_EQ(d.left(), g.left()) << at;
+        EXPECT_EQ(d.top(), g.bottom() + 1 + 7) << at;
+        const QRect page = w.tabAWOptions->rect();
+        EXPECT_LE(std::abs((b.left() - page.left()) - (page.right() - g.right())), 1)
+            << at << " centred across";
+        EXPECT_LE(std::abs((b.top() - page.top()) - (page.bottom() - s.bottom())), 1)
+            << at << " centred down";
+        EXPECT_FALSE(d.intersects(s) || d.intersects(b)) << at;
+    }
 }

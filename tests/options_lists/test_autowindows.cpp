@@ -335,7 +335,8 @@ TEST_F(AutoWindowsPageTest, ColumnsKeepTheirSharesOfTheListWidth)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     tabApplications->resize(640, 453);
     EXPECT_EQ(lists->lstvApplications->width(), 608);
-    EXPECT_EQ(lists->btnApplicationRemove->x(), 625 - 83);
+    EXPECT_EQ(lists->btnApplicationRemove->geometry().right() + 1, 625 - 8)
+        << "8 pixels in from the group's edge";
     EXPECT_THAT(widths(lists->lstvApplications), ElementsAre(235, 117, 117, 117));
 }
 
