@@ -2,6 +2,8 @@
 
 #include "platform/Services.h"
 #include "untColumns.h"
+#include "untNotifyState.h"
+#include "untServices.h"
 #include "untSettings.h"
 #include "untTables.h"
 
@@ -11,20 +13,21 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 
 using klom::platform::MessageKind;
 using klom::platform::services;
 
 namespace {
-
-const char* const ParagraphBreak = "\n\r\n\r";
 
 // Column order of the favourites list.
 enum FavouriteColumn { ColMark, ColCategory, ColTitle, ColURL, ColFilename };
@@ -53,9 +56,9 @@ public:
 
 } // namespace
 
-TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget* /*tabResultsWebNotify*/,
+TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget* tabResultsWebNotify,
                                  QWidget* autoExcludeHost)
-    : QObject(form), form_(form)
+    : QObject(form), form_(form), tabResults_(tabResultsWebNotify), run_(new TWebNotifyRun(this))
 {
     // The favourites.
     auto* pageLayout = new QVBoxLayout(tabAutoNotify);
@@ -92,6 +95,69 @@ TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget*
     connect(lstvWebNotify, &QTreeWidget::itemDoubleClicked, this, [this] { lstvWebNotifyDblClick(); });
     connect(lstvWebNotify->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { lstvWebNotifyColumnClick(column); });
+
+    connect(btnWebNotifyGo, &QPushButton::clicked, this, [this] { btnWebNotifyGoClick(); });
+
+    // The results.
+    auto* resultsLayout = new QVBoxLayout(tabResultsWebNotify);
+    groupWebNotifyResults = new QGroupBox(QStringLiteral("Results"), tabResultsWebNotify);
+    groupWebNotifyResults->setObjectName("groupWebNotifyResults");
+    resultsLayout->addWidget(groupWebNotifyResults);
+    auto* resultsGroupLayout = new QVBoxLayout(groupWebNotifyResults);
+    lstvWebNotifyResults = new QTreeWidget(groupWebNotifyResults);
+    lstvWebNotifyResults->setObjectName("lstvWebNotifyResults");
+    lstvWebNotifyResults->setRootIsDecorated(false);
+    lstvWebNotifyResults->setUniformRowHeights(true);
+    lstvWebNotifyResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstvWebNotifyResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstvWebNotifyResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstvWebNotifyResults->setHeaderLabels({"-", "Title", "Size", "Retries", "Last Updated", "Frames", "",
+                                           "URL", "Filename", "*", "Parent URL"});
+    lstvWebNotifyResults->header()->setSectionsClickable(true);
+    lstvWebNotifyResults->header()->setStretchLastSection(false);
+    resultsGroupLayout->addWidget(lstvWebNotifyResults);
+    auto* resultsButtons = new QHBoxLayout;
+    btnShowInBrowser = button(groupWebNotifyResults, "btnShowInBrowser", "&Show Results In Browser");
+    btnWebNotifyResultsContinue = button(groupWebNotifyResults, "btnWebNotifyResultsContinue", "&Continue");
+    btnWebNotifyStop = button(groupWebNotifyResults, "btnWebNotifyStop", "&Stop");
+    resultsButtons->addWidget(btnShowInBrowser);
+    resultsButtons->addStretch(1);
+    resultsButtons->addWidget(btnWebNotifyResultsContinue);
+    resultsButtons->addWidget(btnWebNotifyStop);
+    resultsGroupLayout->addLayout(resultsButtons);
+    btnShowInBrowser->setEnabled(false);
+    btnWebNotifyResultsContinue->setEnabled(false);
+    btnWebNotifyStop->setEnabled(false);
+    connect(btnShowInBrowser, &QPushButton::clicked, this, [this] { btnShowInBrowserClick(); });
+    connect(btnWebNotifyResultsContinue, &QPushButton::clicked, this,
+            [this] { btnWebNotifyResultsContinueClick(); });
+    connect(btnWebNotifyStop, &QPushButton::clicked, this, [this] { btnWebNotifyStopClick(); });
+    connect(lstvWebNotifyResults->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { lstvWebNotifyResultsColumnClick(column); });
+
+    // The pop-up menu of both lists.
+    popupWebNotify = new QMenu(form);
+    popupWebNotify->setObjectName("popupWebNotify");
+    mnuWebNotifyOpenPageInBrowser = popupWebNotify->addAction(QStringLiteral("&Open Page In Browser"));
+    mnuWebNotifyOpenPageInBrowser->setObjectName("mnuWebNotifyOpenPageInBrowser");
+    popupWebNotify->addSeparator();
+    mnuViewLastResults = popupWebNotify->addAction(QStringLiteral("&View Last Results"));
+    mnuViewLastResults->setObjectName("mnuViewLastResults");
+    popupWebNotify->addSeparator();
+    mnuReset = popupWebNotify->addAction(QStringLiteral("&Reset"));
+    mnuReset->setObjectName("mnuReset");
+    connect(mnuWebNotifyOpenPageInBrowser, &QAction::triggered, this,
+            [this] { mnuWebNotifyOpenPageInBrowserClick(); });
+    connect(mnuViewLastResults, &QAction::triggered, this, [this] { mnuViewLastResultsClick(); });
+    connect(mnuReset, &QAction::triggered, this, [this] { mnuResetClick(); });
+    for (QTreeWidget* list : {lstvWebNotify, lstvWebNotifyResults}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [this, list](const QPoint& at) { popupWebNotify->popup(list->viewport()->mapToGlobal(at)); });
+    }
+
+    run_->onRowChanged = [this](int row) { ShowResults(row); };
+    run_->onTurn = [this] { UpdateResultsCaption(); };
 
     // The auto-excludes.
     auto* hostLayout = new QVBoxLayout(autoExcludeHost);
@@ -166,6 +232,17 @@ void TWebNotifyPages::ShowRows(const std::vector<int>& selectRows)
         if (row >= 0 && row < items.size())
             items[row]->setSelected(true);
     lstvWebNotify->setUpdatesEnabled(true);
+
+    // Results: "-" keeps 20 pixels; the hidden columns stay at 0.
+    const std::vector<int> results =
+        ColumnShareWidths({40, 10, 10, 23, 10, 0, 0, 0, 7, 0}, lstvWebNotifyResults->viewport()->width(), 41);
+    lstvWebNotifyResults->setUpdatesEnabled(false);
+    lstvWebNotifyResults->setColumnWidth(0, 20);
+    for (int c = 0; c < 10; ++c) {
+        lstvWebNotifyResults->setColumnWidth(c + 1, results[static_cast<std::size_t>(c)]);
+        lstvWebNotifyResults->setColumnHidden(c + 1, results[static_cast<std::size_t>(c)] == 0);
+    }
+    lstvWebNotifyResults->setUpdatesEnabled(true);
 }
 
 std::vector<int> TWebNotifyPages::SelectedRows() const
@@ -350,7 +427,14 @@ void TWebNotifyPages::ChooseFavouritesFolder(QLineEdit* txtURLFolderLocation)
     Settings.URL_Folder_Location = *folder;
 }
 
-void TWebNotifyPages::SaveNotifyResults() {}
+void TWebNotifyPages::SaveNotifyResults()
+{
+    std::vector<TNotifyUpdate> updates;
+    for (const auto& row : run_->Rows())
+        if (row.Image == 6)
+            updates.push_back({row.URL, row.LastUpdated, row.Size, row.Frames});
+    SaveNotifySections(updates);
+}
 
 void TWebNotifyPages::SaveExcludes()
 {
@@ -363,7 +447,166 @@ void TWebNotifyPages::SaveAutoExcludes()
     WriteAutoExcludes();
 }
 
-void TWebNotifyPages::btnWebNotifyStopClick() {}
+void TWebNotifyPages::btnWebNotifyStopClick()
+{
+    run_->Stop();
+    if (!Settings.Recurse_Frame_Pages)
+        btnWebNotifyResultsContinue->setEnabled(true);
+    btnWebNotifyGo->setEnabled(true);
+}
+
+void TWebNotifyPages::btnWebNotifyGoClick()
+{
+    // A new run starts only once the last one has ended.
+    if (run_->Running())
+        return;
+    btnWebNotifyGo->setEnabled(false);
+    {
+        BusyCursor busy;
+        lstvWebNotifyResults->clear();
+        lstvWebNotifyResults->header()->setSectionsClickable(false);
+        run_->PrepareWebNotifyResults(IncludedRows());
+        lstvWebNotifyResults->header()->setSectionsClickable(true);
+    }
+    if (auto* pages = qobject_cast<QTabWidget*>(
+            tabResults_->parentWidget() ? tabResults_->parentWidget()->parentWidget() : nullptr))
+        pages->setCurrentWidget(tabResults_);
+    RunChecks();
+}
+
+void TWebNotifyPages::btnWebNotifyResultsContinueClick()
+{
+    if (run_->Running())
+        return;
+    RunChecks();
+}
+
+void TWebNotifyPages::RunChecks()
+{
+    btnWebNotifyResultsContinue->setEnabled(false);
+    btnShowInBrowser->setEnabled(false);
+    btnWebNotifyStop->setEnabled(true);
+    run_->RunWebNotifyChecks();
+    btnWebNotifyStop->setEnabled(false);
+    UpdateResultsCaption();
+    if (run_->CountUpdatedResults() > 0) {
+        WriteWebNotifyReport();
+        btnShowInBrowser->setEnabled(true);
+    } else {
+        btnShowInBrowser->setEnabled(false);
+    }
+}
+
+void TWebNotifyPages::ShowResults(int row)
+{
+    static const QStyle::StandardPixmap images[] = {QStyle::SP_FileIcon,       QStyle::SP_BrowserReload,
+                                                    QStyle::SP_ArrowDown,      QStyle::SP_ArrowUp,
+                                                    QStyle::SP_DialogNoButton, QStyle::SP_MessageBoxWarning,
+                                                    QStyle::SP_DialogYesButton};
+    const auto& rows = run_->Rows();
+    auto fill = [&](QTreeWidgetItem* item, const TResultRow& r) {
+        item->setText(0, q(r.Caption));
+        item->setIcon(0, QApplication::style()->standardIcon(images[std::clamp(r.Image, 0, 6)]));
+        item->setText(1, q(r.Title));
+        item->setText(2, q(r.Size));
+        item->setText(3, q(r.Retries));
+        item->setText(4, q(r.LastUpdated));
+        item->setText(5, q(r.Frames));
+        item->setText(6, q(r.Activity));
+        item->setText(7, q(r.URL));
+        item->setText(8, q(r.Filename));
+        item->setText(9, q(r.Parent));
+        item->setText(10, q(r.ParentURL));
+    };
+    if (row >= 0 && row < lstvWebNotifyResults->topLevelItemCount() &&
+        static_cast<std::size_t>(row) < rows.size()) {
+        fill(lstvWebNotifyResults->topLevelItem(row), rows[static_cast<std::size_t>(row)]);
+        return;
+    }
+    lstvWebNotifyResults->setUpdatesEnabled(false);
+    while (lstvWebNotifyResults->topLevelItemCount() > static_cast<int>(rows.size()))
+        delete lstvWebNotifyResults->takeTopLevelItem(lstvWebNotifyResults->topLevelItemCount() - 1);
+    while (lstvWebNotifyResults->topLevelItemCount() < static_cast<int>(rows.size()))
+        lstvWebNotifyResults->addTopLevelItem(new QTreeWidgetItem);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        fill(lstvWebNotifyResults->topLevelItem(static_cast<int>(i)), rows[i]);
+    lstvWebNotifyResults->setUpdatesEnabled(true);
+}
+
+void TWebNotifyPages::UpdateResultsCaption()
+{
+    groupWebNotifyResults->setTitle(q(ResultsCaption(run_->Rows())));
+}
+
+void TWebNotifyPages::lstvWebNotifyResultsColumnClick(int column)
+{
+    const std::string caption = lstvWebNotifyResults->headerItem()->text(column).toStdString();
+    if (caption != run_->ResultsSortColumn) {
+        run_->ResultsSortColumn = caption;
+        run_->ResultsSortOrder = "Ascending";
+    } else {
+        run_->ResultsSortOrder = run_->ResultsSortOrder == "Ascending" ? "Descending" : "Ascending";
+    }
+    // During a run the rows keep their places (their numbers name their requests).
+    if (run_->Running())
+        return;
+    run_->SortRows();
+    ShowResults(-1);
+}
+
+void TWebNotifyPages::WriteWebNotifyReport()
+{
+    const std::string folder = services().folders->programFolder();
+    std::string error;
+    services().folders->replaceFile(folder + "notify_main.htm", NotifyMainText(), error);
+    services().folders->replaceFile(folder + "notify_toc.htm", NotifyTocText(run_->Rows()), error);
+}
+
+void TWebNotifyPages::btnShowInBrowserClick()
+{
+    OpenWithShell(0, services().folders->programFolder() + "notify_main.htm", "");
+}
+
+void TWebNotifyPages::mnuViewLastResultsClick()
+{
+    const std::string file = services().folders->programFolder() + "notify_main.htm";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        services().dialogs->message(MessageKind::Warning, "A previous results file could not be found.");
+        return;
+    }
+    OpenWithShell(0, file, "");
+}
+
+void TWebNotifyPages::mnuWebNotifyOpenPageInBrowserClick()
+{
+    QTreeWidget* list = nullptr;
+    if (lstvWebNotify->isVisible())
+        list = lstvWebNotify;
+    else if (lstvWebNotifyResults->isVisible())
+        list = lstvWebNotifyResults;
+    if (!list)
+        return;
+    const auto selected = list->selectedItems();
+    if (selected.isEmpty()) {
+        services().dialogs->message(
+            MessageKind::Warning,
+            "You must select a web site from the list before it can be loaded into a browser.");
+        return;
+    }
+    const int filenameColumn = list == lstvWebNotify ? ColFilename : 8;
+    OpenWithShell(0, selected.front()->text(filenameColumn).toStdString(), "");
+}
+
+void TWebNotifyPages::mnuResetClick()
+{
+    if (!services().dialogs->message(
+            MessageKind::Confirmation,
+            "Are you sure you wish to remove all your stored last updated values?  This "
+            "means the next time you check for changes all sites will indicate an update."))
+        return;
+    ResetNotifySections();
+}
 
 void TWebNotifyPages::ApplyColumnShares()
 {
@@ -377,4 +620,15 @@ void TWebNotifyPages::ApplyColumnShares()
         lstvWebNotify->setColumnHidden(c + 1, widths[static_cast<std::size_t>(c)] == 0);
     }
     lstvWebNotify->setUpdatesEnabled(true);
+
+    // Results: "-" keeps 20 pixels; the hidden columns stay at 0.
+    const std::vector<int> results =
+        ColumnShareWidths({40, 10, 10, 23, 10, 0, 0, 0, 7, 0}, lstvWebNotifyResults->viewport()->width(), 41);
+    lstvWebNotifyResults->setUpdatesEnabled(false);
+    lstvWebNotifyResults->setColumnWidth(0, 20);
+    for (int c = 0; c < 10; ++c) {
+        lstvWebNotifyResults->setColumnWidth(c + 1, results[static_cast<std::size_t>(c)]);
+        lstvWebNotifyResults->setColumnHidden(c + 1, results[static_cast<std::size_t>(c)] == 0);
+    }
+    lstvWebNotifyResults->setUpdatesEnabled(true);
 }

@@ -6,6 +6,7 @@
 // them (each control's objectName is its own name: lstvWebNotify, btnWebNotifyGo,
 // lstAutoExclude ...) and runs their handlers.
 #include "untFavourites.h"
+#include "untWebNotifyRun.h"
 
 #include <QObject>
 
@@ -13,7 +14,9 @@
 #include <vector>
 
 class QGroupBox;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
@@ -57,6 +60,18 @@ public:
     void btnAutoExcludeRemoveClick();
     void btnAutoExcludeDefaultsClick();
 
+    // The checking run and the results.
+    void btnWebNotifyGoClick();
+    void btnWebNotifyResultsContinueClick();
+    void lstvWebNotifyResultsColumnClick(int column);
+    void UpdateResultsCaption();
+    void WriteWebNotifyReport();
+    void btnShowInBrowserClick();
+    void mnuViewLastResultsClick();
+    void mnuWebNotifyOpenPageInBrowserClick();
+    void mnuResetClick();
+    TWebNotifyRun& Run() { return *run_; }
+
     // The rows as the list shows them, in its order.
     const std::vector<TFavouriteRow>& Rows() const { return rows_; }
     // The rows a checking run takes: those marked included, in the list's order.
@@ -70,6 +85,15 @@ public:
     QPushButton* btnInclude = nullptr;
     QPushButton* btnExclude = nullptr;
     QPushButton* btnWebNotifyGo = nullptr;
+    QGroupBox* groupWebNotifyResults = nullptr;
+    QTreeWidget* lstvWebNotifyResults = nullptr;
+    QPushButton* btnShowInBrowser = nullptr;
+    QPushButton* btnWebNotifyResultsContinue = nullptr;
+    QPushButton* btnWebNotifyStop = nullptr;
+    QMenu* popupWebNotify = nullptr;
+    QAction* mnuWebNotifyOpenPageInBrowser = nullptr;
+    QAction* mnuViewLastResults = nullptr;
+    QAction* mnuReset = nullptr;
     QGroupBox* groupAutoExclude = nullptr;
     QListWidget* lstAutoExclude = nullptr;
     QPushButton* btnAutoExcludeDefaults = nullptr;
@@ -86,7 +110,12 @@ private:
     void SortRows();
     void ShowCapacityWarning();
 
+    void ShowResults(int row);
+    void RunChecks();
+
     QWidget* form_;
+    QWidget* tabResults_ = nullptr;
+    TWebNotifyRun* run_ = nullptr;
     std::vector<TFavouriteRow> rows_;
     std::string WebNotifySortColumn = "Category";
     std::string WebNotifySortOrder = "Ascending";
