@@ -1,6 +1,7 @@
 #include "untWebNotifyPages.h"
 
 #include "platform/Services.h"
+#include "untCodepage.h"
 #include "untColumns.h"
 #include "untNotifyState.h"
 #include "untServices.h"
@@ -457,9 +458,19 @@ void TWebNotifyPages::btnWebNotifyStopClick()
 
 void TWebNotifyPages::btnWebNotifyGoClick()
 {
-    // A new run starts only once the last one has ended.
-    if (run_->Running())
+    // A new run starts only once the last one has ended: pressed after Stop while the stopped
+    // run still waits for its aborted requests, Go waits for them and then starts.
+    if (run_->Running()) {
+        if (run_->StopRequested())
+            pendingStart_ = PendingStart::Go;
         return;
+    }
+    PrepareResults();
+    RunChecks();
+}
+
+void TWebNotifyPages::PrepareResults()
+{
     btnWebNotifyGo->setEnabled(false);
     {
         BusyCursor busy;
@@ -471,17 +482,34 @@ void TWebNotifyPages::btnWebNotifyGoClick()
     if (auto* pages = qobject_cast<QTabWidget*>(
             tabResults_->parentWidget() ? tabResults_->parentWidget()->parentWidget() : nullptr))
         pages->setCurrentWidget(tabResults_);
-    RunChecks();
 }
 
 void TWebNotifyPages::btnWebNotifyResultsContinueClick()
 {
-    if (run_->Running())
+    if (run_->Running()) {
+        if (run_->StopRequested())
+            pendingStart_ = PendingStart::Continue;
         return;
+    }
     RunChecks();
 }
 
 void TWebNotifyPages::RunChecks()
+{
+    RunOnce();
+    // A Go or Continue pressed while the stopped run was settling its requests starts now,
+    // from here, where no run's loop is under way any more.
+    while (pendingStart_ != PendingStart::None) {
+        const PendingStart start = pendingStart_;
+        pendingStart_ = PendingStart::None;
+        if (start == PendingStart::Go) {
+            PrepareResults();
+        }
+        RunOnce();
+    }
+}
+
+void TWebNotifyPages::RunOnce()
 {
     btnWebNotifyResultsContinue->setEnabled(false);
     btnShowInBrowser->setEnabled(false);
@@ -559,7 +587,9 @@ void TWebNotifyPages::WriteWebNotifyReport()
     const std::string folder = services().folders->programFolder();
     std::string error;
     services().folders->replaceFile(folder + "notify_main.htm", NotifyMainText(), error);
-    services().folders->replaceFile(folder + "notify_toc.htm", NotifyTocText(run_->Rows()), error);
+    // In the code page of the run log, as the titles were read from the shortcut files' names.
+    services().folders->replaceFile(folder + "notify_toc.htm", Utf8ToCp1252(NotifyTocText(run_->Rows())),
+                                    error);
 }
 
 void TWebNotifyPages::btnShowInBrowserClick()

@@ -111,7 +111,12 @@ private:
     void ShowCapacityWarning();
 
     void ShowResults(int row);
+    void PrepareResults();
     void RunChecks();
+    void RunOnce();
+
+    enum class PendingStart { None, Go, Continue };
+    PendingStart pendingStart_ = PendingStart::None;
 
     QWidget* form_;
     QWidget* tabResults_ = nullptr;

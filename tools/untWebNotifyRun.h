@@ -51,6 +51,7 @@ public:
     void Stop();
 
     bool Running() const { return running_; }
+    bool StopRequested() const { return stopRequested_; }
     bool HasPendingResults() const;
     int FindWaitingResult() const;
     bool IsResultRequestActive(int row) const;
