@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QGroupBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -683,6 +684,68 @@ TEST_F(WebNotifyResultsPage, TheMenuOpensPagesAndTheReport)
     env.dialogs.expectMessage(klom::platform::MessageKind::Confirmation, "", true);
     pages->mnuResetClick();
     EXPECT_FALSE(TRegIniFile(KLOMRegistryKey).SectionExists("Notify1"));
+}
+
+} // namespace
+
+namespace {
+
+// The page as chromium's DOM shows it after its scripts ran; empty when chromium could not run.
+std::string BrowserDom(const std::string& file, const fs::path& home)
+{
+    QProcess chromium;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    chromium.setProcessEnvironment(environment);
+    chromium.start("chromium", {"--headless", "--no-sandbox", "--disable-gpu", "--dump-dom",
+                                QString::fromStdString("file://" + file)});
+    if (!chromium.waitForFinished(60000))
+        chromium.kill();
+    return chromium.readAllStandardOutput().toStdString();
+}
+
+TEST_F(WebNotifyResultsPage, TheReportInARealBrowser)
+{
+    if (!fs::exists("/usr/bin/chromium"))
+        GTEST_SKIP() << "chromium is not installed";
+    auto updated = [](const std::string& title, const std::string& url, int state = 6) {
+        TResultRow r;
+        r.SetState(state);
+        r.Title = title;
+        r.URL = r.ParentURL = url;
+        return r;
+    };
+    pages->Run().Rows() = {
+        updated("<script>document.body.setAttribute('data-ran','yes')</script>", "http://h/s.htm"),
+        updated("Caf\xC3\xA9 & co", "http://h/cafe.htm"),
+        updated("Caf\xC3\xA9 & co", "http://h/cafe-frame.htm"),
+        updated("Quote", "http://h/q.htm?a=\"x\"&b=1"),
+        updated("Secure", "https://h/"),
+        updated("Not updated", "http://h/n.htm", 4),
+    };
+    pages->WriteWebNotifyReport();
+    const fs::path home = env.root / "browser-home";
+    fs::create_directories(home);
+
+    const std::string toc = BrowserDom(folder + "notify_toc.htm", home);
+    ASSERT_THAT(toc, testing::HasSubstr("<ol>"));
+    EXPECT_EQ(Count(toc, "<li>"), 4);
+    EXPECT_EQ(Count(toc, "<li><a href=\""), 4) << "every row a link";
+    EXPECT_EQ(Count(toc, " target=\"main_klom\">"), 4);
+    EXPECT_THAT(toc, testing::HasSubstr(
+                         "&lt;script&gt;document.body.setAttribute('data-ran','yes')&lt;/script&gt;</a>"));
+    EXPECT_THAT(toc, testing::Not(testing::HasSubstr("<script")));
+    EXPECT_THAT(toc, testing::Not(testing::HasSubstr("data-ran=")));
+    EXPECT_THAT(toc, testing::HasSubstr("href=\"http://h/q.htm?a=&quot;x&quot;&amp;b=1\""))
+        << "the quote stays inside the address";
+    EXPECT_THAT(toc, testing::HasSubstr(">Caf\xC3\xA9 &amp; co</a>")) << "the title's letters as typed";
+
+    const std::string main = BrowserDom(folder + "notify_main.htm", home);
+    EXPECT_THAT(main, testing::HasSubstr("<title>Web Notification - KLOM</title>"));
+    EXPECT_THAT(main, testing::HasSubstr("<frameset cols=\"220,*\">"));
+    EXPECT_EQ(Count(main, "<frame "), 2);
+    EXPECT_THAT(main, testing::HasSubstr("name=\"toc_klom\" src=\"notify_toc.htm\">"));
+    EXPECT_THAT(main, testing::HasSubstr("name=\"main_klom\">"));
 }
 
 } // namespace
