@@ -340,15 +340,21 @@ TEST_F(WebNotifyRunTest, ASilentServerTimesOutAndEachTimeOutCountsTwice)
         const char* lastRetries;
         std::int64_t minMs, maxMs;
         int timeoutsGivingUp;
+        std::int64_t startTick = 10'000'000;
     };
     const Case cases[] = {
         {0, 0, 1, "0", 10000, 10500, 1},
         {0, 1, 1, "1", 10000, 10500, 0}, // the time-out's retry and the completion's use up one each
         {0, 2, 2, "2", 20000, 21000, 1},
         {5, 0, 1, "0", 60000, 60500, 1},
+        // The 32-bit millisecond counter wraps 3 seconds after the start, or stands above 2^31.
+        {0, 0, 1, "0", 10000, 10500, 1, 0xFFFFFFFFll - 3000},
+        {0, 0, 1, "0", 10000, 10500, 1, 0x80000000ll + 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.timeOut) + "/" + std::to_string(c.retries));
+        SCOPED_TRACE(std::to_string(c.timeOut) + "/" + std::to_string(c.retries) + " from " +
+                     std::to_string(c.startTick));
+        env.clock.setTick(c.startTick);
         ScriptedServer silent;
         Settings.Web_Notify_Time_Out = c.timeOut;
         Settings.Web_Notify_Retries = c.retries;
@@ -518,6 +524,32 @@ TEST_F(WebNotifyRunTest, NoMoreThanFiveRequestsAtOnceWithTheFirstSetting)
         ASSERT_NE(next, std::string::npos) << i;
         at = next;
     }
+}
+
+TEST_F(WebNotifyRunTest, AddressesThatCannotBeFetchedAreGivenUpWithoutForgingTheLog)
+{
+    ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    favourite("a", base + "/x\r\n01/06/01 12:00:00 - Item 9: ALL FINISHED");
+    favourite("b", "http://klomuser:secretpw@127.0.0.1:" + std::to_string(server.port()) + "/");
+    favourite("c", "https://127.0.0.1:" + std::to_string(server.port()) + "/");
+    favourite("d", "");
+    Settings.Web_Notify_Retries = 1;
+    go();
+    ASSERT_EQ(run.Rows().size(), 4u);
+    for (const auto& r : run.Rows()) {
+        EXPECT_EQ(r.Image, 5) << r.Title;
+        EXPECT_EQ(r.Retries, "1") << r.Title;
+    }
+    EXPECT_EQ(server.connections, 0);
+    const std::string text = log();
+    EXPECT_EQ(Count(text, ": EXCEPTION - "), 8);
+    EXPECT_EQ(Count(text, "Item 9"), 4)
+        << "only inside the START and FINISHED lines of row 0, never as a line";
+    EXPECT_EQ(Count(text, "\r\n01/06/01 12:00:00 - Item 9"), 0);
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("secretpw")));
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("klomuser")));
+    EXPECT_THAT(text, testing::EndsWith("01/06/01 12:00:00 - Item 3: ALL FINISHED\r\n"));
 }
 
 TEST_F(WebNotifyRunTest, TheVerdictByDateNeedsA200Reply)
