@@ -190,6 +190,8 @@ void TWebNotifyPages::SectionSelected()
 {
     WebNotifySortColumn = "Category";
     WebNotifySortOrder = "Ascending";
+    run_->ResultsSortColumn = "-";
+    run_->ResultsSortOrder = "Descending";
     btnWebNotifyRefreshClick();
 }
 

@@ -83,6 +83,7 @@ int TWebNotifyRun::CountUpdatedResults() const
 
 void TWebNotifyRun::SortRows()
 {
+    lastUpdated_.resize(rows_.size(), 0.0);
     std::vector<std::size_t> order(rows_.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;

@@ -693,6 +693,35 @@ TEST_F(WebNotifyResultsPage, StopThenGoOrContinueAtOnceWaitForTheStoppedRequests
     }
 }
 
+TEST_F(WebNotifyResultsPage, HeaderClicksSortTheResults)
+{
+    auto row = [](const char* title, const char* size) {
+        TResultRow r;
+        r.SetState(4);
+        r.Title = title;
+        r.Size = size;
+        return r;
+    };
+    pages->Run().Rows() = {row("b", "20"), row("a", "3"), row("c", "-")};
+    auto order = [&] {
+        std::string titles;
+        for (int i = 0; i < pages->lstvWebNotifyResults->topLevelItemCount(); ++i)
+            titles += pages->lstvWebNotifyResults->topLevelItem(i)->text(1).toStdString();
+        return titles;
+    };
+    pages->lstvWebNotifyResultsColumnClick(2);
+    EXPECT_EQ(order(), "cab");
+    EXPECT_EQ(pages->Run().ResultsSortOrder, "Ascending");
+    pages->lstvWebNotifyResultsColumnClick(2);
+    EXPECT_EQ(order(), "bac");
+    pages->lstvWebNotifyResultsColumnClick(1);
+    EXPECT_EQ(order(), "abc");
+    EXPECT_EQ(pages->Run().ResultsSortColumn, "Title");
+    pages->SectionSelected();
+    EXPECT_EQ(pages->Run().ResultsSortColumn, "-");
+    EXPECT_EQ(pages->Run().ResultsSortOrder, "Descending");
+}
+
 TEST_F(WebNotifyResultsPage, TheMenuOpensPagesAndTheReport)
 {
     shortcut("News", "http://news/");
@@ -704,6 +733,18 @@ TEST_F(WebNotifyResultsPage, TheMenuOpensPagesAndTheReport)
     pages->mnuViewLastResultsClick();
     ASSERT_EQ(env.shell.opened.size(), 1u);
     EXPECT_EQ(env.shell.opened[0].first, folder + "notify_main.htm");
+
+    // Open Page In Browser opens the selected row's shortcut file of the list on show.
+    form.show();
+    tabResults->hide();
+    env.dialogs.expectMessage(
+        klom::platform::MessageKind::Warning,
+        "You must select a web site from the list before it can be loaded into a browser.");
+    pages->mnuWebNotifyOpenPageInBrowserClick();
+    pages->lstvWebNotify->topLevelItem(0)->setSelected(true);
+    pages->mnuWebNotifyOpenPageInBrowserClick();
+    ASSERT_EQ(env.shell.opened.size(), 2u);
+    EXPECT_EQ(env.shell.opened[1].first, (env.root / "home" / "Favorites" / "News.url").string());
 
     // Reset asks first; No keeps the sections.
     store("http://news/", kShown, "1", "No");
