@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,6 +154,19 @@ TEST_F(WebNotifyRunTest, RowsAreNumberedInTitleOrderAndGoDeletesTheOldPageFiles)
     go();
     EXPECT_TRUE(run.Rows().empty());
     EXPECT_EQ(log(), "Log Created : 01/06/01 12:00:00\r\n");
+
+    // With Backup_Log the last run's log is kept as notify.bak; a FIFO in the log's place
+    // never blocks the run.
+    Settings.Backup_Log = true;
+    env.clock.advance(1000);
+    go();
+    EXPECT_EQ(KlomTestEnv::readFile(folder + "Logs/notify.bak"), "Log Created : 01/06/01 12:00:00\r\n");
+    EXPECT_EQ(log(), "Log Created : 01/06/01 12:00:01\r\n");
+    fs::remove(folder + "Logs/notify.bin");
+    ASSERT_EQ(::mkfifo((folder + "Logs/notify.bin").c_str(), 0600), 0);
+    go();
+    EXPECT_TRUE(fs::is_regular_file(folder + "Logs/notify.bin"));
+    EXPECT_EQ(log(), "Log Created : 01/06/01 12:00:01\r\n");
 }
 
 TEST_F(WebNotifyRunTest, TheVerdictOfRealPages)
