@@ -426,8 +426,7 @@ TEST_F(WebNotifyRunTest, SlowButFlowingHeadersDoNotTimeOut)
         QObject::connect(&driver, &QTimer::timeout, [&] {
             if (!peer || run.Rows().empty() || run.Rows()[0].Image >= 4)
                 return;
-            if (sent > 0 && sent < lines.size() &&
-                run.Rows()[0].Activity != std::to_string(static_cast<std::uint32_t>(sentAt)))
+            if (sent > 0 && sent < lines.size() && Count(log(), ": HEADER - ") != static_cast<int>(sent))
                 return;
             if (sent == 0 || (sent < lines.size() && env.clock.tickMs() - sentAt >= c.everyMs)) {
                 peer->write(lines[sent++]);
@@ -439,10 +438,13 @@ TEST_F(WebNotifyRunTest, SlowButFlowingHeadersDoNotTimeOut)
             env.clock.advance(250);
         });
         driver.start();
+        const auto started = env.clock.tickMs();
         go();
         EXPECT_EQ(run.Rows()[0].Image, c.state);
-        if (c.state == 6)
+        if (c.state == 6) {
             EXPECT_EQ(server.connections, 1);
+            EXPECT_GE(env.clock.tickMs() - started, 24000) << "longer than the time-out in all";
+        }
     }
 }
 
