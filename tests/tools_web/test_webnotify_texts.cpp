@@ -263,6 +263,17 @@ TEST_F(NotifySections, BadStoredValuesReadAsDefaultsAndATwiceListedUrlKeepsItsLa
     EXPECT_EQ(value(3, "URL"), "<absent>");
 }
 
+TEST_F(NotifySections, AFramePageAddressCannotForgeASection)
+{
+    const std::string forged = "http://h/a\r\n[Notify2]\r\nURL=http://forged/";
+    SaveNotifySections({{forged, "-", "10", "No"}});
+    TNotifySections s;
+    s.Load();
+    EXPECT_EQ(s.FindNotifySection(forged), 1);
+    EXPECT_EQ(s.NextNotifySection(), 2);
+    EXPECT_EQ(s.FindNotifySection("http://forged/"), -1);
+}
+
 TEST_F(NotifySections, ResetErasesUpToTheFirstEmptySection)
 {
     for (int n = 1; n <= 5; ++n)
