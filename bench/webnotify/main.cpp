@@ -1,10 +1,11 @@
 // Speed of the web page check. 1,000 favourites against a loopback server whose every page
-// answers after 200 ms (bench/webnotify/slow_server.py): the run's time for 5 to 50
-// simultaneous requests against the target 1.1 x 1000 x 0.2 s / C, and Debian's urlwatch over
-// the same pages with the same number of workers (its MAX_WORKERS raised by a hooks file), with
-// the ratio of the two times. Then the CPU time of a run that waits on a silent server.
-// Run bench/webnotify/setup.sh first (it installs urlwatch). Options: --pages N, --quick (5, 10,
-// 25 and 50 only), --no-urlwatch.
+// answers after 200 ms (this program in its server mode, or bench/webnotify/slow_server.py): the run's time
+// for 5 to 50 simultaneous requests against the target 1.1 x 1000 x 0.2 s / C, and Debian's urlwatch over the
+// same pages with the same number of workers (its MAX_WORKERS raised by a hooks file), with the ratio of the
+// two times. Then the CPU time of a run that waits on a silent server. Run bench/webnotify/setup.sh first (it
+// installs urlwatch). Options: --pages N, --quick (5, 10, 25 and 50 only), --no-urlwatch, --python-server
+// (python's threaded http.server in place of the program's own one-thread server, whose work per request is
+// far smaller).
 #include "platform/Services.h"
 #include "platform/fake/FakeDialogs.h"
 #include "platform/fake/FakeLocale.h"
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,13 +43,55 @@ double CpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The slow server, started from the bench's source folder.
+const QByteArray kPage = "<html><body>" + QByteArray(400, 'x') + "</body></html>";
+
+// The server mode of this program (--serve DELAY_MS): every request is answered after the
+// delay with a small complete page, from one event loop, so that the server's own work stays
+// far below the delay even with 50 requests at once.
+int Serve(int argc, char** argv, int delayMs)
+{
+    QCoreApplication app(argc, argv);
+    QTcpServer server;
+    server.setListenBacklogSize(1024);
+    if (!server.listen(QHostAddress(QHostAddress::LocalHost), 0))
+        return 1;
+    const QByteArray reply =
+        "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(kPage.size()) +
+        "\r\nLast-Modified: Wed, 15 Dec 1999 10:20:30 GMT\r\nConnection: close\r\n\r\n" + kPage;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* peer = server.nextPendingConnection()) {
+            QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, delayMs, &reply] {
+                QByteArray seen = peer->property("seen").toByteArray() + peer->readAll();
+                peer->setProperty("seen", seen);
+                if (!seen.contains("\r\n\r\n") || peer->property("answering").toBool())
+                    return;
+                peer->setProperty("answering", true);
+                QTimer::singleShot(delayMs, peer, [peer, &reply] {
+                    peer->write(reply);
+                    peer->disconnectFromHost();
+                });
+            });
+        }
+    });
+    std::printf("PORT %d\n", server.serverPort());
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// The slow server: this program in its server mode, or python's http.server with a delay
+// (bench/webnotify/slow_server.py).
 class SlowServer {
 public:
-    bool start(double delay)
+    bool start(double delay, bool python)
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start("python3", {QString(KLOM_SOURCE_DIR "/bench/webnotify/slow_server.py"), QString::number(delay)});
+        if (python)
+            process_.start("python3", {QString(KLOM_SOURCE_DIR "/bench/webnotify/slow_server.py"),
+                                       QString::number(delay)});
+        else
+            process_.start(QCoreApplication::applicationFilePath(),
+                           {"--serve", QString::number(static_cast<int>(delay * 1000))});
         if (!process_.waitForStarted(10000) || !process_.waitForReadyRead(10000))
             return false;
         static const QRegularExpression portLine("PORT (\\d+)");
@@ -115,7 +159,8 @@ double UrlwatchRun(int pages, int port, int workers, const fs::path& dir)
     {
         std::ofstream urls(dir / "urls.yaml");
         for (int i = 0; i < pages; ++i)
-            urls << (i ? "---\n" : "") << "name: p" << i << "\nurl: http://127.0.0.1:" << port << "/p/" << i << "\n";
+            urls << (i ? "---\n" : "") << "name: p" << i << "\nurl: http://127.0.0.1:" << port << "/p/" << i
+                 << "\n";
         std::ofstream hooks(dir / "hooks.py");
         hooks << "import urlwatch.worker\nurlwatch.worker.MAX_WORKERS = " << workers << "\n";
     }
@@ -143,10 +188,14 @@ double UrlwatchRun(int pages, int port, int workers, const fs::path& dir)
 int main(int argc, char** argv)
 {
     int pages = 1000;
-    bool quick = false, withUrlwatch = true;
+    bool quick = false, withUrlwatch = true, python = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--pages" && i + 1 < argc)
+        if (a == "--serve" && i + 1 < argc)
+            return Serve(argc, argv, std::atoi(argv[i + 1]));
+        if (a == "--python-server")
+            python = true;
+        else if (a == "--pages" && i + 1 < argc)
             pages = std::atoi(argv[++i]);
         else if (a == "--quick")
             quick = true;
@@ -177,17 +226,19 @@ int main(int argc, char** argv)
     Settings.Web_Notify_Page_Size_Changes = true;
     Settings.Web_Notify_Last_Updated_Changes = true;
 
-    const bool haveUrlwatch = withUrlwatch && QProcess::execute("sh", {"-c", "command -v urlwatch >/dev/null"}) == 0;
+    const bool haveUrlwatch =
+        withUrlwatch && QProcess::execute("sh", {"-c", "command -v urlwatch >/dev/null"}) == 0;
     if (withUrlwatch && !haveUrlwatch)
         std::printf("urlwatch is not installed (bench/webnotify/setup.sh installs it); KLOM alone\n");
 
     SlowServer server;
-    if (!server.start(0.2)) {
+    if (!server.start(0.2, python)) {
         std::fprintf(stderr, "the slow server did not start\n");
         return 1;
     }
     const auto favourites = Favourites(pages, server.port());
-    std::printf("%d pages, each answering after 200 ms\n", pages);
+    std::printf("%d pages, each answering after 200 ms (%s)\n", pages,
+                python ? "python's http.server" : "a one-thread Qt server");
     std::printf("%4s %9s %9s %8s %9s %8s %7s %11s %7s\n", "C", "KLOM s", "target s", "in time", "KLOM cpu",
                 "updated", "problem", "urlwatch s", "ratio");
     std::vector<int> levels;
@@ -230,12 +281,14 @@ int main(int argc, char** argv)
         Settings.Web_Notify_Time_Out = 0;
         const auto quiet = Favourites(50, silent.serverPort());
         const RunResult r = KlomRun(quiet, 50);
-        std::printf("silent server, 50 requests waiting 10 s: %.2f s, CPU %.3f s (%.2f%% of one core), %d given up\n",
-                    r.seconds, r.cpu, 100.0 * r.cpu / r.seconds, r.problems);
+        std::printf(
+            "silent server, 50 requests waiting 10 s: %.2f s, CPU %.3f s (%.2f%% of one core), %d given up\n",
+            r.seconds, r.cpu, 100.0 * r.cpu / r.seconds, r.problems);
     }
     std::printf("%s; %s\n", allInTime ? "every run within its target" : "SOME RUN MISSED ITS TARGET",
-                haveUrlwatch ? (allAhead ? "KLOM ahead of urlwatch at every level" : "URLWATCH AHEAD AT SOME LEVEL")
-                             : "urlwatch not measured");
+                haveUrlwatch
+                    ? (allAhead ? "KLOM ahead of urlwatch at every level" : "URLWATCH AHEAD AT SOME LEVEL")
+                    : "urlwatch not measured");
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return 0;
