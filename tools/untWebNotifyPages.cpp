@@ -1,15 +1,666 @@
 #include "untWebNotifyPages.h"
 
+#include "platform/Services.h"
+#include "untCodepage.h"
+#include "untColumns.h"
+#include "untNotifyState.h"
+#include "untServices.h"
+#include "untSettings.h"
+#include "untTables.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
-TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget*, QWidget*, QWidget*) : QObject(form) {}
+#include <algorithm>
+#include <filesystem>
+
+using klom::platform::MessageKind;
+using klom::platform::services;
+
+namespace {
+
+// Column order of the favourites list.
+enum FavouriteColumn { ColMark, ColCategory, ColTitle, ColURL, ColFilename };
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption)
+{
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The hourglass while the disk or the list is busy.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget* tabResultsWebNotify,
+                                 QWidget* autoExcludeHost)
+    : QObject(form), form_(form), tabResults_(tabResultsWebNotify), run_(new TWebNotifyRun(this))
+{
+    // The favourites.
+    auto* pageLayout = new QVBoxLayout(tabAutoNotify);
+    groupFavourites = new QGroupBox(QStringLiteral("Favourites"), tabAutoNotify);
+    groupFavourites->setObjectName("groupFavourites");
+    pageLayout->addWidget(groupFavourites);
+    auto* groupLayout = new QVBoxLayout(groupFavourites);
+    lstvWebNotify = new QTreeWidget(groupFavourites);
+    lstvWebNotify->setObjectName("lstvWebNotify");
+    lstvWebNotify->setRootIsDecorated(false);
+    lstvWebNotify->setUniformRowHeights(true);
+    lstvWebNotify->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstvWebNotify->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstvWebNotify->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstvWebNotify->setHeaderLabels({"-", "Category", "Title", "URL", "Filename"});
+    lstvWebNotify->header()->setSectionsClickable(true);
+    lstvWebNotify->header()->setStretchLastSection(false);
+    groupLayout->addWidget(lstvWebNotify);
+    auto* buttons = new QHBoxLayout;
+    btnWebNotifyRefresh = button(groupFavourites, "btnWebNotifyRefresh", "&Refresh");
+    btnInclude = button(groupFavourites, "btnInclude", "&Include");
+    btnExclude = button(groupFavourites, "btnExclude", "&Exclude");
+    btnWebNotifyGo = button(groupFavourites, "btnWebNotifyGo", "&Go");
+    buttons->addWidget(btnWebNotifyRefresh);
+    buttons->addStretch(1);
+    buttons->addWidget(btnInclude);
+    buttons->addWidget(btnExclude);
+    buttons->addWidget(btnWebNotifyGo);
+    groupLayout->addLayout(buttons);
+
+    connect(btnWebNotifyRefresh, &QPushButton::clicked, this, [this] { btnWebNotifyRefreshClick(); });
+    connect(btnInclude, &QPushButton::clicked, this, [this] { btnIncludeClick(); });
+    connect(btnExclude, &QPushButton::clicked, this, [this] { btnExcludeClick(); });
+    connect(lstvWebNotify, &QTreeWidget::itemDoubleClicked, this, [this] { lstvWebNotifyDblClick(); });
+    connect(lstvWebNotify->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { lstvWebNotifyColumnClick(column); });
+
+    connect(btnWebNotifyGo, &QPushButton::clicked, this, [this] { btnWebNotifyGoClick(); });
+
+    // The results.
+    auto* resultsLayout = new QVBoxLayout(tabResultsWebNotify);
+    groupWebNotifyResults = new QGroupBox(QStringLiteral("Results"), tabResultsWebNotify);
+    groupWebNotifyResults->setObjectName("groupWebNotifyResults");
+    resultsLayout->addWidget(groupWebNotifyResults);
+    auto* resultsGroupLayout = new QVBoxLayout(groupWebNotifyResults);
+    lstvWebNotifyResults = new QTreeWidget(groupWebNotifyResults);
+    lstvWebNotifyResults->setObjectName("lstvWebNotifyResults");
+    lstvWebNotifyResults->setRootIsDecorated(false);
+    lstvWebNotifyResults->setUniformRowHeights(true);
+    lstvWebNotifyResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstvWebNotifyResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstvWebNotifyResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstvWebNotifyResults->setHeaderLabels({"-", "Title", "Size", "Retries", "Last Updated", "Frames", "",
+                                           "URL", "Filename", "*", "Parent URL"});
+    lstvWebNotifyResults->header()->setSectionsClickable(true);
+    lstvWebNotifyResults->header()->setStretchLastSection(false);
+    resultsGroupLayout->addWidget(lstvWebNotifyResults);
+    auto* resultsButtons = new QHBoxLayout;
+    btnShowInBrowser = button(groupWebNotifyResults, "btnShowInBrowser", "&Show Results In Browser");
+    btnWebNotifyResultsContinue = button(groupWebNotifyResults, "btnWebNotifyResultsContinue", "&Continue");
+    btnWebNotifyStop = button(groupWebNotifyResults, "btnWebNotifyStop", "&Stop");
+    resultsButtons->addWidget(btnShowInBrowser);
+    resultsButtons->addStretch(1);
+    resultsButtons->addWidget(btnWebNotifyResultsContinue);
+    resultsButtons->addWidget(btnWebNotifyStop);
+    resultsGroupLayout->addLayout(resultsButtons);
+    btnShowInBrowser->setEnabled(false);
+    btnWebNotifyResultsContinue->setEnabled(false);
+    btnWebNotifyStop->setEnabled(false);
+    connect(btnShowInBrowser, &QPushButton::clicked, this, [this] { btnShowInBrowserClick(); });
+    connect(btnWebNotifyResultsContinue, &QPushButton::clicked, this,
+            [this] { btnWebNotifyResultsContinueClick(); });
+    connect(btnWebNotifyStop, &QPushButton::clicked, this, [this] { btnWebNotifyStopClick(); });
+    connect(lstvWebNotifyResults->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { lstvWebNotifyResultsColumnClick(column); });
+
+    // The pop-up menu of both lists.
+    popupWebNotify = new QMenu(form);
+    popupWebNotify->setObjectName("popupWebNotify");
+    mnuWebNotifyOpenPageInBrowser = popupWebNotify->addAction(QStringLiteral("&Open Page In Browser"));
+    mnuWebNotifyOpenPageInBrowser->setObjectName("mnuWebNotifyOpenPageInBrowser");
+    popupWebNotify->addSeparator();
+    mnuViewLastResults = popupWebNotify->addAction(QStringLiteral("&View Last Results"));
+    mnuViewLastResults->setObjectName("mnuViewLastResults");
+    popupWebNotify->addSeparator();
+    mnuReset = popupWebNotify->addAction(QStringLiteral("&Reset"));
+    mnuReset->setObjectName("mnuReset");
+    connect(mnuWebNotifyOpenPageInBrowser, &QAction::triggered, this,
+            [this] { mnuWebNotifyOpenPageInBrowserClick(); });
+    connect(mnuViewLastResults, &QAction::triggered, this, [this] { mnuViewLastResultsClick(); });
+    connect(mnuReset, &QAction::triggered, this, [this] { mnuResetClick(); });
+    for (QTreeWidget* list : {lstvWebNotify, lstvWebNotifyResults}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [this, list](const QPoint& at) { popupWebNotify->popup(list->viewport()->mapToGlobal(at)); });
+    }
+
+    run_->onRowChanged = [this](int row) { ShowResults(row); };
+    run_->onTurn = [this] { UpdateResultsCaption(); };
+
+    // The auto-excludes.
+    auto* hostLayout = new QVBoxLayout(autoExcludeHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    groupAutoExclude = new QGroupBox(QStringLiteral("Auto Exclude"), autoExcludeHost);
+    groupAutoExclude->setObjectName("groupAutoExclude");
+    hostLayout->addWidget(groupAutoExclude);
+    auto* excludeLayout = new QVBoxLayout(groupAutoExclude);
+    lstAutoExclude = new QListWidget(groupAutoExclude);
+    lstAutoExclude->setObjectName("lstAutoExclude");
+    excludeLayout->addWidget(lstAutoExclude);
+    auto* excludeButtons = new QHBoxLayout;
+    btnAutoExcludeDefaults = button(groupAutoExclude, "btnAutoExcludeDefaults", "&Defaults");
+    btnAutoExcludeInsert = button(groupAutoExclude, "btnAutoExcludeInsert", "&Insert");
+    btnAutoExcludeRemove = button(groupAutoExclude, "btnAutoExcludeRemove", "&Remove");
+    excludeButtons->addWidget(btnAutoExcludeDefaults);
+    excludeButtons->addStretch(1);
+    excludeButtons->addWidget(btnAutoExcludeInsert);
+    excludeButtons->addWidget(btnAutoExcludeRemove);
+    excludeLayout->addLayout(excludeButtons);
+    connect(btnAutoExcludeDefaults, &QPushButton::clicked, this, [this] { btnAutoExcludeDefaultsClick(); });
+    connect(btnAutoExcludeInsert, &QPushButton::clicked, this, [this] { btnAutoExcludeInsertClick(); });
+    connect(btnAutoExcludeRemove, &QPushButton::clicked, this, [this] { btnAutoExcludeRemoveClick(); });
+}
+
 TWebNotifyPages::~TWebNotifyPages() = default;
 
-void TWebNotifyPages::SectionSelected() {}
-void TWebNotifyPages::FillAutoExcludeList() {}
-void TWebNotifyPages::ChooseFavouritesFolder(QLineEdit*) {}
-void TWebNotifyPages::SaveNotifyResults() {}
-void TWebNotifyPages::SaveExcludes() {}
-void TWebNotifyPages::SaveAutoExcludes() {}
-void TWebNotifyPages::btnWebNotifyStopClick() {}
-void TWebNotifyPages::ApplyColumnShares() {}
+void TWebNotifyPages::SectionSelected()
+{
+    WebNotifySortColumn = "Category";
+    WebNotifySortOrder = "Ascending";
+    run_->ResultsSortColumn = "-";
+    run_->ResultsSortOrder = "Descending";
+    btnWebNotifyRefreshClick();
+}
+
+void TWebNotifyPages::btnWebNotifyRefreshClick()
+{
+    BusyCursor busy;
+    lstvWebNotify->clear();
+    lstvWebNotify->repaint();
+    rows_ = ScanFavourites(Settings.URL_Folder_Location);
+    SortRows();
+    ShowRows();
+}
+
+void TWebNotifyPages::SortRows()
+{
+    SortFavourites(rows_, WebNotifySortColumn, WebNotifySortOrder);
+}
+
+void TWebNotifyPages::ShowRows(const std::vector<int>& selectRows)
+{
+    static const QIcon included = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    static const QIcon excluded = QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton);
+    lstvWebNotify->setUpdatesEnabled(false);
+    lstvWebNotify->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows_.size()));
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const TFavouriteRow& row = rows_[i];
+        auto* item = new QTreeWidgetItem;
+        item->setText(ColMark, q(row.Caption));
+        item->setIcon(ColMark, row.Excluded() ? excluded : included);
+        item->setText(ColCategory, q(row.Category));
+        item->setText(ColTitle, q(row.Title));
+        item->setText(ColURL, q(row.URL));
+        item->setText(ColFilename, q(row.Filename));
+        item->setData(ColMark, Qt::UserRole, static_cast<int>(i));
+        items.push_back(item);
+    }
+    lstvWebNotify->addTopLevelItems(items);
+    for (int row : selectRows)
+        if (row >= 0 && row < items.size())
+            items[row]->setSelected(true);
+    lstvWebNotify->setUpdatesEnabled(true);
+
+    // Results: "-" keeps 20 pixels; the hidden columns stay at 0.
+    const std::vector<int> results =
+        ColumnShareWidths({40, 10, 10, 23, 10, 0, 0, 0, 7, 0}, lstvWebNotifyResults->viewport()->width(), 41);
+    lstvWebNotifyResults->setUpdatesEnabled(false);
+    lstvWebNotifyResults->setColumnWidth(0, 20);
+    for (int c = 0; c < 10; ++c) {
+        lstvWebNotifyResults->setColumnWidth(c + 1, results[static_cast<std::size_t>(c)]);
+        lstvWebNotifyResults->setColumnHidden(c + 1, results[static_cast<std::size_t>(c)] == 0);
+    }
+    lstvWebNotifyResults->setUpdatesEnabled(true);
+}
+
+std::vector<int> TWebNotifyPages::SelectedRows() const
+{
+    std::vector<int> selected;
+    for (int i = 0; i < lstvWebNotify->topLevelItemCount(); ++i)
+        if (lstvWebNotify->topLevelItem(i)->isSelected())
+            selected.push_back(i);
+    return selected;
+}
+
+std::vector<TFavouriteRow> TWebNotifyPages::IncludedRows() const
+{
+    std::vector<TFavouriteRow> included;
+    for (const auto& row : rows_)
+        if (!row.Excluded())
+            included.push_back(row);
+    return included;
+}
+
+void TWebNotifyPages::ShowCapacityWarning()
+{
+    services().dialogs->message(
+        MessageKind::Warning,
+        std::string("The Web Notification section has a maximum capacity of ") +
+            std::to_string(typExcludeURLTable::Capacity) + " exclude entries." + ParagraphBreak +
+            "To add another exclude entry you will need to remove an existing entry first.");
+}
+
+void TWebNotifyPages::ExcludeSelected()
+{
+    const std::vector<int> selected = SelectedRows();
+    bool capacityReached = false;
+    for (int index : selected) {
+        TFavouriteRow& row = rows_[static_cast<std::size_t>(index)];
+        if (CountExcluded(rows_) < typExcludeURLTable::Capacity || row.Excluded())
+            row.SetExcluded(true);
+        else
+            capacityReached = true;
+    }
+    ShowRows(selected);
+    if (capacityReached)
+        ShowCapacityWarning();
+}
+
+void TWebNotifyPages::IncludeSelected()
+{
+    const std::vector<int> selected = SelectedRows();
+    for (int index : selected)
+        rows_[static_cast<std::size_t>(index)].SetExcluded(false);
+    ShowRows(selected);
+}
+
+void TWebNotifyPages::btnExcludeClick()
+{
+    if (SelectedRows().empty()) {
+        services().dialogs->message(MessageKind::Warning,
+                                    "You must select a Web Notification Entry from the list "
+                                    "above before you can exclude a site.");
+        return;
+    }
+    if (CountExcluded(rows_) >= typExcludeURLTable::Capacity) {
+        ShowCapacityWarning();
+        return;
+    }
+    ExcludeSelected();
+}
+
+void TWebNotifyPages::btnIncludeClick()
+{
+    if (SelectedRows().empty()) {
+        services().dialogs->message(MessageKind::Warning,
+                                    "You must select a Web Notification Entry from the list "
+                                    "above before you can include a site.");
+        return;
+    }
+    IncludeSelected();
+}
+
+void TWebNotifyPages::lstvWebNotifyDblClick()
+{
+    const std::vector<int> selected = SelectedRows();
+    if (selected.empty())
+        return;
+    if (rows_[static_cast<std::size_t>(selected.front())].Excluded()) {
+        IncludeSelected();
+        return;
+    }
+    if (CountExcluded(rows_) >= typExcludeURLTable::Capacity) {
+        ShowCapacityWarning();
+        return;
+    }
+    ExcludeSelected();
+}
+
+void TWebNotifyPages::lstvWebNotifyColumnClick(int column)
+{
+    const QString caption = lstvWebNotify->headerItem()->text(column);
+    const std::string name = caption.toStdString();
+    if (name == WebNotifySortColumn) {
+        WebNotifySortOrder = WebNotifySortOrder == "Ascending" ? "Descending" : "Ascending";
+    } else {
+        WebNotifySortColumn = name;
+        WebNotifySortOrder = "Ascending";
+    }
+    // The selection follows its rows through the new order.
+    std::vector<const TFavouriteRow*> selected;
+    for (int index : SelectedRows())
+        selected.push_back(&rows_[static_cast<std::size_t>(index)]);
+    std::vector<std::string> selectedFiles;
+    for (const auto* row : selected)
+        selectedFiles.push_back(row->Filename + '\n' + row->URL);
+    SortRows();
+    std::vector<int> again;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (std::find(selectedFiles.begin(), selectedFiles.end(), rows_[i].Filename + '\n' + rows_[i].URL) !=
+            selectedFiles.end())
+            again.push_back(static_cast<int>(i));
+    ShowRows(again);
+}
+
+void TWebNotifyPages::FillAutoExcludeList()
+{
+    BusyCursor busy;
+    lstAutoExclude->clear();
+    for (int i = 1; i <= typAutoExcludeTable::Capacity && !AutoExcludes[i].empty(); ++i)
+        lstAutoExclude->addItem(q(AutoExcludes[i]));
+}
+
+void TWebNotifyPages::btnAutoExcludeInsertClick()
+{
+    const int slot = FindFreeAutoExcludeSlot();
+    if (slot == 0) {
+        services().dialogs->message(
+            MessageKind::Warning,
+            std::string("The auto exclude section has a maximum capacity of ") +
+                std::to_string(typAutoExcludeTable::Capacity) + " entries." + ParagraphBreak +
+                "To add another auto exclude entry you will need to remove an existing entry first.");
+        return;
+    }
+    AutoExcludeInput.clear();
+    if (auto answer = services().dialogs->inputBox("Insert Auto Exclude", "Auto Exclude Entry", ""))
+        AutoExcludeInput = *answer;
+    if (!AutoExcludeInput.empty())
+        AutoExcludes[slot] = AutoExcludeInput;
+    FillAutoExcludeList();
+    btnWebNotifyRefreshClick();
+}
+
+void TWebNotifyPages::btnAutoExcludeRemoveClick()
+{
+    const int row = lstAutoExclude->currentRow();
+    if (row < 0 || !lstAutoExclude->currentItem() || !lstAutoExclude->currentItem()->isSelected()) {
+        services().dialogs->message(
+            MessageKind::Warning,
+            "You must select an Auto Exclude Entry from the list above before it can be "
+            "removed.");
+        return;
+    }
+    DeleteAutoExclude(row + 1);
+    FillAutoExcludeList();
+    btnWebNotifyRefreshClick();
+}
+
+void TWebNotifyPages::btnAutoExcludeDefaultsClick()
+{
+    if (!services().dialogs->message(MessageKind::Confirmation,
+                                     "Are you sure you want to reset the auto exclude entries?"))
+        return;
+    SetDefaultAutoExcludes();
+    FillAutoExcludeList();
+}
+
+void TWebNotifyPages::ChooseFavouritesFolder(QLineEdit* txtURLFolderLocation)
+{
+    const auto folder =
+        services().dialogs->folderName("Please specify a directory", Settings.URL_Folder_Location);
+    if (!folder || folder->empty())
+        return;
+    if (txtURLFolderLocation)
+        txtURLFolderLocation->setText(q(*folder));
+    Settings.URL_Folder_Location = *folder;
+}
+
+void TWebNotifyPages::SaveNotifyResults()
+{
+    std::vector<TNotifyUpdate> updates;
+    for (const auto& row : run_->Rows())
+        if (row.Image == 6)
+            updates.push_back({row.URL, row.LastUpdated, row.Size, row.Frames});
+    SaveNotifySections(updates);
+}
+
+void TWebNotifyPages::SaveExcludes()
+{
+    CollectExcludeURLs(rows_);
+    WriteExcludeURLs();
+}
+
+void TWebNotifyPages::SaveAutoExcludes()
+{
+    WriteAutoExcludes();
+}
+
+void TWebNotifyPages::btnWebNotifyStopClick()
+{
+    run_->Stop();
+    if (!Settings.Recurse_Frame_Pages)
+        btnWebNotifyResultsContinue->setEnabled(true);
+    btnWebNotifyGo->setEnabled(true);
+}
+
+void TWebNotifyPages::btnWebNotifyGoClick()
+{
+    // A new run starts only once the last one has ended: pressed after Stop while the stopped
+    // run still waits for its aborted requests, Go waits for them and then starts.
+    if (run_->Running()) {
+        if (run_->StopRequested())
+            pendingStart_ = PendingStart::Go;
+        return;
+    }
+    PrepareResults();
+    RunChecks();
+}
+
+void TWebNotifyPages::PrepareResults()
+{
+    btnWebNotifyGo->setEnabled(false);
+    {
+        BusyCursor busy;
+        lstvWebNotifyResults->clear();
+        lstvWebNotifyResults->header()->setSectionsClickable(false);
+        run_->PrepareWebNotifyResults(IncludedRows());
+        lstvWebNotifyResults->header()->setSectionsClickable(true);
+    }
+    if (auto* pages = qobject_cast<QTabWidget*>(
+            tabResults_->parentWidget() ? tabResults_->parentWidget()->parentWidget() : nullptr))
+        pages->setCurrentWidget(tabResults_);
+}
+
+void TWebNotifyPages::btnWebNotifyResultsContinueClick()
+{
+    if (run_->Running()) {
+        if (run_->StopRequested())
+            pendingStart_ = PendingStart::Continue;
+        return;
+    }
+    RunChecks();
+}
+
+void TWebNotifyPages::RunChecks()
+{
+    RunOnce();
+    // A Go or Continue pressed while the stopped run was settling its requests starts now,
+    // from here, where no run's loop is under way any more.
+    while (pendingStart_ != PendingStart::None) {
+        const PendingStart start = pendingStart_;
+        pendingStart_ = PendingStart::None;
+        if (start == PendingStart::Go) {
+            PrepareResults();
+        }
+        RunOnce();
+    }
+}
+
+void TWebNotifyPages::RunOnce()
+{
+    btnWebNotifyResultsContinue->setEnabled(false);
+    btnShowInBrowser->setEnabled(false);
+    btnWebNotifyStop->setEnabled(true);
+    run_->RunWebNotifyChecks();
+    btnWebNotifyStop->setEnabled(false);
+    UpdateResultsCaption();
+    if (run_->CountUpdatedResults() > 0) {
+        WriteWebNotifyReport();
+        btnShowInBrowser->setEnabled(true);
+    } else {
+        btnShowInBrowser->setEnabled(false);
+    }
+}
+
+void TWebNotifyPages::ShowResults(int row)
+{
+    static const QStyle::StandardPixmap images[] = {QStyle::SP_FileIcon,       QStyle::SP_BrowserReload,
+                                                    QStyle::SP_ArrowDown,      QStyle::SP_ArrowUp,
+                                                    QStyle::SP_DialogNoButton, QStyle::SP_MessageBoxWarning,
+                                                    QStyle::SP_DialogYesButton};
+    const auto& rows = run_->Rows();
+    auto fill = [&](QTreeWidgetItem* item, const TResultRow& r) {
+        item->setText(0, q(r.Caption));
+        item->setIcon(0, QApplication::style()->standardIcon(images[std::clamp(r.Image, 0, 6)]));
+        item->setText(1, q(r.Title));
+        item->setText(2, q(r.Size));
+        item->setText(3, q(r.Retries));
+        item->setText(4, q(r.LastUpdated));
+        item->setText(5, q(r.Frames));
+        item->setText(6, q(r.Activity));
+        item->setText(7, q(r.URL));
+        item->setText(8, q(r.Filename));
+        item->setText(9, q(r.Parent));
+        item->setText(10, q(r.ParentURL));
+    };
+    if (row >= 0 && row < lstvWebNotifyResults->topLevelItemCount() &&
+        static_cast<std::size_t>(row) < rows.size()) {
+        fill(lstvWebNotifyResults->topLevelItem(row), rows[static_cast<std::size_t>(row)]);
+        return;
+    }
+    lstvWebNotifyResults->setUpdatesEnabled(false);
+    while (lstvWebNotifyResults->topLevelItemCount() > static_cast<int>(rows.size()))
+        delete lstvWebNotifyResults->takeTopLevelItem(lstvWebNotifyResults->topLevelItemCount() - 1);
+    while (lstvWebNotifyResults->topLevelItemCount() < static_cast<int>(rows.size()))
+        lstvWebNotifyResults->addTopLevelItem(new QTreeWidgetItem);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        fill(lstvWebNotifyResults->topLevelItem(static_cast<int>(i)), rows[i]);
+    lstvWebNotifyResults->setUpdatesEnabled(true);
+}
+
+void TWebNotifyPages::UpdateResultsCaption()
+{
+    groupWebNotifyResults->setTitle(q(ResultsCaption(run_->Rows())));
+}
+
+void TWebNotifyPages::lstvWebNotifyResultsColumnClick(int column)
+{
+    const std::string caption = lstvWebNotifyResults->headerItem()->text(column).toStdString();
+    if (caption != run_->ResultsSortColumn) {
+        run_->ResultsSortColumn = caption;
+        run_->ResultsSortOrder = "Ascending";
+    } else {
+        run_->ResultsSortOrder = run_->ResultsSortOrder == "Ascending" ? "Descending" : "Ascending";
+    }
+    // During a run the rows keep their places (their numbers name their requests).
+    if (run_->Running())
+        return;
+    run_->SortRows();
+    ShowResults(-1);
+}
+
+void TWebNotifyPages::WriteWebNotifyReport()
+{
+    const std::string folder = services().folders->programFolder();
+    std::string error;
+    services().folders->replaceFile(folder + "notify_main.htm", NotifyMainText(), error);
+    // In the code page of the run log, as the titles were read from the shortcut files' names.
+    services().folders->replaceFile(folder + "notify_toc.htm", Utf8ToCp1252(NotifyTocText(run_->Rows())),
+                                    error);
+}
+
+void TWebNotifyPages::btnShowInBrowserClick()
+{
+    OpenWithShell(0, services().folders->programFolder() + "notify_main.htm", "");
+}
+
+void TWebNotifyPages::mnuViewLastResultsClick()
+{
+    const std::string file = services().folders->programFolder() + "notify_main.htm";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        services().dialogs->message(MessageKind::Warning, "A previous results file could not be found.");
+        return;
+    }
+    OpenWithShell(0, file, "");
+}
+
+void TWebNotifyPages::mnuWebNotifyOpenPageInBrowserClick()
+{
+    QTreeWidget* list = nullptr;
+    if (lstvWebNotify->isVisible())
+        list = lstvWebNotify;
+    else if (lstvWebNotifyResults->isVisible())
+        list = lstvWebNotifyResults;
+    if (!list)
+        return;
+    const auto selected = list->selectedItems();
+    if (selected.isEmpty()) {
+        services().dialogs->message(
+            MessageKind::Warning,
+            "You must select a web site from the list before it can be loaded into a browser.");
+        return;
+    }
+    const int filenameColumn = list == lstvWebNotify ? ColFilename : 8;
+    OpenWithShell(0, selected.front()->text(filenameColumn).toStdString(), "");
+}
+
+void TWebNotifyPages::mnuResetClick()
+{
+    if (!services().dialogs->message(
+            MessageKind::Confirmation,
+            "Are you sure you wish to remove all your stored last updated values?  This "
+            "means the next time you check for changes all sites will indicate an update."))
+        return;
+    ResetNotifySections();
+}
+
+void TWebNotifyPages::ApplyColumnShares()
+{
+    // "-" keeps 20 pixels; the others share the rest less the frame and scroll bar.
+    const int width = lstvWebNotify->viewport()->width();
+    const std::vector<int> widths = ColumnShareWidths({30, 40, 30, 0}, width, 41);
+    lstvWebNotify->setUpdatesEnabled(false);
+    lstvWebNotify->setColumnWidth(ColMark, 20);
+    for (int c = 0; c < 4; ++c) {
+        lstvWebNotify->setColumnWidth(c + 1, widths[static_cast<std::size_t>(c)]);
+        lstvWebNotify->setColumnHidden(c + 1, widths[static_cast<std::size_t>(c)] == 0);
+    }
+    lstvWebNotify->setUpdatesEnabled(true);
+
+    // Results: "-" keeps 20 pixels; the hidden columns stay at 0.
+    const std::vector<int> results =
+        ColumnShareWidths({40, 10, 10, 23, 10, 0, 0, 0, 7, 0}, lstvWebNotifyResults->viewport()->width(), 41);
+    lstvWebNotifyResults->setUpdatesEnabled(false);
+    lstvWebNotifyResults->setColumnWidth(0, 20);
+    for (int c = 0; c < 10; ++c) {
+        lstvWebNotifyResults->setColumnWidth(c + 1, results[static_cast<std::size_t>(c)]);
+        lstvWebNotifyResults->setColumnHidden(c + 1, results[static_cast<std::size_t>(c)] == 0);
+    }
+    lstvWebNotifyResults->setUpdatesEnabled(true);
+}

@@ -5,9 +5,21 @@
 // tools window creates the pages empty and hands them over; this class builds the controls into
 // them (each control's objectName is its own name: lstvWebNotify, btnWebNotifyGo,
 // lstAutoExclude ...) and runs their handlers.
+#include "untFavourites.h"
+#include "untWebNotifyRun.h"
+
 #include <QObject>
 
+#include <string>
+#include <vector>
+
+class QGroupBox;
+class QAction;
 class QLineEdit;
+class QMenu;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
 class QWidget;
 
 class TWebNotifyPages : public QObject {
@@ -36,4 +48,80 @@ public:
     void btnWebNotifyStopClick();
     // After every size change: the list columns keep their shares.
     void ApplyColumnShares();
+
+    // The favourites.
+    void btnWebNotifyRefreshClick();
+    void btnExcludeClick();
+    void btnIncludeClick();
+    void lstvWebNotifyDblClick();
+    void lstvWebNotifyColumnClick(int column);
+    // The auto-excludes.
+    void btnAutoExcludeInsertClick();
+    void btnAutoExcludeRemoveClick();
+    void btnAutoExcludeDefaultsClick();
+
+    // The checking run and the results.
+    void btnWebNotifyGoClick();
+    void btnWebNotifyResultsContinueClick();
+    void lstvWebNotifyResultsColumnClick(int column);
+    void UpdateResultsCaption();
+    void WriteWebNotifyReport();
+    void btnShowInBrowserClick();
+    void mnuViewLastResultsClick();
+    void mnuWebNotifyOpenPageInBrowserClick();
+    void mnuResetClick();
+    TWebNotifyRun& Run() { return *run_; }
+
+    // The rows as the list shows them, in its order.
+    const std::vector<TFavouriteRow>& Rows() const { return rows_; }
+    // The rows a checking run takes: those marked included, in the list's order.
+    std::vector<TFavouriteRow> IncludedRows() const;
+    const std::string& SortColumn() const { return WebNotifySortColumn; }
+    const std::string& SortOrder() const { return WebNotifySortOrder; }
+
+    QGroupBox* groupFavourites = nullptr;
+    QTreeWidget* lstvWebNotify = nullptr;
+    QPushButton* btnWebNotifyRefresh = nullptr;
+    QPushButton* btnInclude = nullptr;
+    QPushButton* btnExclude = nullptr;
+    QPushButton* btnWebNotifyGo = nullptr;
+    QGroupBox* groupWebNotifyResults = nullptr;
+    QTreeWidget* lstvWebNotifyResults = nullptr;
+    QPushButton* btnShowInBrowser = nullptr;
+    QPushButton* btnWebNotifyResultsContinue = nullptr;
+    QPushButton* btnWebNotifyStop = nullptr;
+    QMenu* popupWebNotify = nullptr;
+    QAction* mnuWebNotifyOpenPageInBrowser = nullptr;
+    QAction* mnuViewLastResults = nullptr;
+    QAction* mnuReset = nullptr;
+    QGroupBox* groupAutoExclude = nullptr;
+    QListWidget* lstAutoExclude = nullptr;
+    QPushButton* btnAutoExcludeDefaults = nullptr;
+    QPushButton* btnAutoExcludeInsert = nullptr;
+    QPushButton* btnAutoExcludeRemove = nullptr;
+
+private:
+    // Marks the selected rows excluded as far as the capacity allows.
+    void ExcludeSelected();
+    void IncludeSelected();
+    std::vector<int> SelectedRows() const;
+    // Shows rows_ in the list, keeping the selection of the same rows.
+    void ShowRows(const std::vector<int>& selectRows = {});
+    void SortRows();
+    void ShowCapacityWarning();
+
+    void ShowResults(int row);
+    void PrepareResults();
+    void RunChecks();
+    void RunOnce();
+
+    enum class PendingStart { None, Go, Continue };
+    PendingStart pendingStart_ = PendingStart::None;
+
+    QWidget* form_;
+    QWidget* tabResults_ = nullptr;
+    TWebNotifyRun* run_ = nullptr;
+    std::vector<TFavouriteRow> rows_;
+    std::string WebNotifySortColumn = "Category";
+    std::string WebNotifySortOrder = "Ascending";
 };

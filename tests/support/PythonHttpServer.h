@@ -16,6 +16,12 @@ public:
     {
         std::ofstream(peer_.dir() / name, std::ios::binary) << bytes;
     }
+    // Sets a served file's time (its Last-Modified) with touch -d, e.g. "1999-12-15 10:20:30 UTC".
+    bool touch(const std::string& name, const std::string& date)
+    {
+        return QProcess::execute("touch", {"-d", QString::fromStdString(date),
+                                           QString::fromStdString((peer_.dir() / name).string())}) == 0;
+    }
 
     bool start()
     {
