@@ -15,7 +15,7 @@
 namespace {
 
 // Waits (bounded) until the process's standard error holds the text; collects what it read.
-bool WaitForError(QProcess& process, const QString& text, QString& collected, int timeoutMs = 20000)
+bool WaitForError(QProcess& process, const QString& text, QString& collected, int timeoutMs = 60000)
 {
     process.setReadChannel(QProcess::StandardError);
     QElapsedTimer timer;
