@@ -55,6 +55,45 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// A group filling its page (or host), with its layout.
+QVBoxLayout* pageGroup(QWidget* page, QGroupBox*& group, const char* name, const char* caption)
+{
+    auto* pageLayout = new QVBoxLayout(page);
+    group = new QGroupBox(QString::fromUtf8(caption), page);
+    group->setObjectName(name);
+    pageLayout->addWidget(group);
+    return new QVBoxLayout(group);
+}
+
+// A report list: whole rows, no editing, clickable headers.
+QTreeWidget* reportList(QGroupBox* group, QVBoxLayout* layout, const char* name, const QStringList& headers,
+                        QAbstractItemView::SelectionMode selection)
+{
+    auto* list = new QTreeWidget(group);
+    list->setObjectName(name);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(selection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setHeaderLabels(headers);
+    list->header()->setSectionsClickable(true);
+    list->header()->setStretchLastSection(false);
+    layout->addWidget(list);
+    return list;
+}
+
+// A row of buttons under a list: the first on the left, the others on the right.
+void buttonRow(QVBoxLayout* layout, QPushButton* left, std::initializer_list<QPushButton*> right)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(left);
+    row->addStretch(1);
+    for (QPushButton* b : right)
+        row->addWidget(b);
+    layout->addLayout(row);
+}
+
 } // namespace
 
 TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget* tabResultsWebNotify,
@@ -62,33 +101,15 @@ TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget*
     : QObject(form), form_(form), tabResults_(tabResultsWebNotify), run_(new TWebNotifyRun(this))
 {
     // The favourites.
-    auto* pageLayout = new QVBoxLayout(tabAutoNotify);
-    groupFavourites = new QGroupBox(QStringLiteral("Favourites"), tabAutoNotify);
-    groupFavourites->setObjectName("groupFavourites");
-    pageLayout->addWidget(groupFavourites);
-    auto* groupLayout = new QVBoxLayout(groupFavourites);
-    lstvWebNotify = new QTreeWidget(groupFavourites);
-    lstvWebNotify->setObjectName("lstvWebNotify");
-    lstvWebNotify->setRootIsDecorated(false);
-    lstvWebNotify->setUniformRowHeights(true);
-    lstvWebNotify->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstvWebNotify->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lstvWebNotify->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstvWebNotify->setHeaderLabels({"-", "Category", "Title", "URL", "Filename"});
-    lstvWebNotify->header()->setSectionsClickable(true);
-    lstvWebNotify->header()->setStretchLastSection(false);
-    groupLayout->addWidget(lstvWebNotify);
-    auto* buttons = new QHBoxLayout;
+    auto* groupLayout = pageGroup(tabAutoNotify, groupFavourites, "groupFavourites", "Favourites");
+    lstvWebNotify =
+        reportList(groupFavourites, groupLayout, "lstvWebNotify",
+                   {"-", "Category", "Title", "URL", "Filename"}, QAbstractItemView::ExtendedSelection);
     btnWebNotifyRefresh = button(groupFavourites, "btnWebNotifyRefresh", "&Refresh");
     btnInclude = button(groupFavourites, "btnInclude", "&Include");
     btnExclude = button(groupFavourites, "btnExclude", "&Exclude");
     btnWebNotifyGo = button(groupFavourites, "btnWebNotifyGo", "&Go");
-    buttons->addWidget(btnWebNotifyRefresh);
-    buttons->addStretch(1);
-    buttons->addWidget(btnInclude);
-    buttons->addWidget(btnExclude);
-    buttons->addWidget(btnWebNotifyGo);
-    groupLayout->addLayout(buttons);
+    buttonRow(groupLayout, btnWebNotifyRefresh, {btnInclude, btnExclude, btnWebNotifyGo});
 
     connect(btnWebNotifyRefresh, &QPushButton::clicked, this, [this] { btnWebNotifyRefreshClick(); });
     connect(btnInclude, &QPushButton::clicked, this, [this] { btnIncludeClick(); });
@@ -100,32 +121,16 @@ TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget*
     connect(btnWebNotifyGo, &QPushButton::clicked, this, [this] { btnWebNotifyGoClick(); });
 
     // The results.
-    auto* resultsLayout = new QVBoxLayout(tabResultsWebNotify);
-    groupWebNotifyResults = new QGroupBox(QStringLiteral("Results"), tabResultsWebNotify);
-    groupWebNotifyResults->setObjectName("groupWebNotifyResults");
-    resultsLayout->addWidget(groupWebNotifyResults);
-    auto* resultsGroupLayout = new QVBoxLayout(groupWebNotifyResults);
-    lstvWebNotifyResults = new QTreeWidget(groupWebNotifyResults);
-    lstvWebNotifyResults->setObjectName("lstvWebNotifyResults");
-    lstvWebNotifyResults->setRootIsDecorated(false);
-    lstvWebNotifyResults->setUniformRowHeights(true);
-    lstvWebNotifyResults->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstvWebNotifyResults->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstvWebNotifyResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstvWebNotifyResults->setHeaderLabels({"-", "Title", "Size", "Retries", "Last Updated", "Frames", "",
-                                           "URL", "Filename", "*", "Parent URL"});
-    lstvWebNotifyResults->header()->setSectionsClickable(true);
-    lstvWebNotifyResults->header()->setStretchLastSection(false);
-    resultsGroupLayout->addWidget(lstvWebNotifyResults);
-    auto* resultsButtons = new QHBoxLayout;
+    auto* resultsGroupLayout =
+        pageGroup(tabResultsWebNotify, groupWebNotifyResults, "groupWebNotifyResults", "Results");
+    lstvWebNotifyResults = reportList(
+        groupWebNotifyResults, resultsGroupLayout, "lstvWebNotifyResults",
+        {"-", "Title", "Size", "Retries", "Last Updated", "Frames", "", "URL", "Filename", "*", "Parent URL"},
+        QAbstractItemView::SingleSelection);
     btnShowInBrowser = button(groupWebNotifyResults, "btnShowInBrowser", "&Show Results In Browser");
     btnWebNotifyResultsContinue = button(groupWebNotifyResults, "btnWebNotifyResultsContinue", "&Continue");
     btnWebNotifyStop = button(groupWebNotifyResults, "btnWebNotifyStop", "&Stop");
-    resultsButtons->addWidget(btnShowInBrowser);
-    resultsButtons->addStretch(1);
-    resultsButtons->addWidget(btnWebNotifyResultsContinue);
-    resultsButtons->addWidget(btnWebNotifyStop);
-    resultsGroupLayout->addLayout(resultsButtons);
+    buttonRow(resultsGroupLayout, btnShowInBrowser, {btnWebNotifyResultsContinue, btnWebNotifyStop});
     btnShowInBrowser->setEnabled(false);
     btnWebNotifyResultsContinue->setEnabled(false);
     btnWebNotifyStop->setEnabled(false);
@@ -161,24 +166,15 @@ TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget*
     run_->onTurn = [this] { UpdateResultsCaption(); };
 
     // The auto-excludes.
-    auto* hostLayout = new QVBoxLayout(autoExcludeHost);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    groupAutoExclude = new QGroupBox(QStringLiteral("Auto Exclude"), autoExcludeHost);
-    groupAutoExclude->setObjectName("groupAutoExclude");
-    hostLayout->addWidget(groupAutoExclude);
-    auto* excludeLayout = new QVBoxLayout(groupAutoExclude);
+    auto* excludeLayout = pageGroup(autoExcludeHost, groupAutoExclude, "groupAutoExclude", "Auto Exclude");
+    autoExcludeHost->layout()->setContentsMargins(0, 0, 0, 0);
     lstAutoExclude = new QListWidget(groupAutoExclude);
     lstAutoExclude->setObjectName("lstAutoExclude");
     excludeLayout->addWidget(lstAutoExclude);
-    auto* excludeButtons = new QHBoxLayout;
     btnAutoExcludeDefaults = button(groupAutoExclude, "btnAutoExcludeDefaults", "&Defaults");
     btnAutoExcludeInsert = button(groupAutoExclude, "btnAutoExcludeInsert", "&Insert");
     btnAutoExcludeRemove = button(groupAutoExclude, "btnAutoExcludeRemove", "&Remove");
-    excludeButtons->addWidget(btnAutoExcludeDefaults);
-    excludeButtons->addStretch(1);
-    excludeButtons->addWidget(btnAutoExcludeInsert);
-    excludeButtons->addWidget(btnAutoExcludeRemove);
-    excludeLayout->addLayout(excludeButtons);
+    buttonRow(excludeLayout, btnAutoExcludeDefaults, {btnAutoExcludeInsert, btnAutoExcludeRemove});
     connect(btnAutoExcludeDefaults, &QPushButton::clicked, this, [this] { btnAutoExcludeDefaultsClick(); });
     connect(btnAutoExcludeInsert, &QPushButton::clicked, this, [this] { btnAutoExcludeInsertClick(); });
     connect(btnAutoExcludeRemove, &QPushButton::clicked, this, [this] { btnAutoExcludeRemoveClick(); });
