@@ -9,6 +9,7 @@
 #include "untTables.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -79,6 +80,8 @@ QTreeWidget* reportList(QGroupBox* group, QVBoxLayout* layout, const char* name,
     list->setHeaderLabels(headers);
     list->header()->setSectionsClickable(true);
     list->header()->setStretchLastSection(false);
+    // The state column keeps its 20 pixels whatever the style's least section.
+    list->header()->setMinimumSectionSize(0);
     layout->addWidget(list);
     return list;
 }
@@ -162,6 +165,8 @@ TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget*
                 [this, list](const QPoint& at) { popupWebNotify->popup(list->viewport()->mapToGlobal(at)); });
     }
 
+    lstvWebNotify->installEventFilter(this);
+    lstvWebNotifyResults->installEventFilter(this);
     run_->onRowChanged = [this](int row) { ShowResults(row); };
     run_->onTurn = [this] { UpdateResultsCaption(); };
 
@@ -234,7 +239,7 @@ void TWebNotifyPages::ShowRows(const std::vector<int>& selectRows)
 
     // Results: "-" keeps 20 pixels; the hidden columns stay at 0.
     const std::vector<int> results =
-        ColumnShareWidths({40, 10, 10, 23, 10, 0, 0, 0, 7, 0}, lstvWebNotifyResults->viewport()->width(), 41);
+        ColumnShareWidths({40, 10, 10, 23, 10, 0, 0, 0, 7, 0}, lstvWebNotifyResults->width(), 41);
     lstvWebNotifyResults->setUpdatesEnabled(false);
     lstvWebNotifyResults->setColumnWidth(0, 20);
     for (int c = 0; c < 10; ++c) {
@@ -636,11 +641,18 @@ void TWebNotifyPages::mnuResetClick()
     ResetNotifySections();
 }
 
+bool TWebNotifyPages::eventFilter(QObject* watched, QEvent* event)
+{
+    // A list gets its size only once its page is laid out: its columns follow every change.
+    if (event->type() == QEvent::Resize && (watched == lstvWebNotify || watched == lstvWebNotifyResults))
+        ApplyColumnShares();
+    return QObject::eventFilter(watched, event);
+}
+
 void TWebNotifyPages::ApplyColumnShares()
 {
     // "-" keeps 20 pixels; the others share the rest less the frame and scroll bar.
-    const int width = lstvWebNotify->viewport()->width();
-    const std::vector<int> widths = ColumnShareWidths({30, 40, 30, 0}, width, 41);
+    const std::vector<int> widths = ColumnShareWidths({30, 40, 30, 0}, lstvWebNotify->width(), 41);
     lstvWebNotify->setUpdatesEnabled(false);
     lstvWebNotify->setColumnWidth(ColMark, 20);
     for (int c = 0; c < 4; ++c) {
@@ -651,7 +663,7 @@ void TWebNotifyPages::ApplyColumnShares()
 
     // Results: "-" keeps 20 pixels; the hidden columns stay at 0.
     const std::vector<int> results =
-        ColumnShareWidths({40, 10, 10, 23, 10, 0, 0, 0, 7, 0}, lstvWebNotifyResults->viewport()->width(), 41);
+        ColumnShareWidths({40, 10, 10, 23, 10, 0, 0, 0, 7, 0}, lstvWebNotifyResults->width(), 41);
     lstvWebNotifyResults->setUpdatesEnabled(false);
     lstvWebNotifyResults->setColumnWidth(0, 20);
     for (int c = 0; c < 10; ++c) {

@@ -100,6 +100,9 @@ public:
     QPushButton* btnAutoExcludeInsert = nullptr;
     QPushButton* btnAutoExcludeRemove = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Marks the selected rows excluded as far as the capacity allows.
     void ExcludeSelected();

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QApplication>
 
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -345,6 +347,25 @@ TEST_F(WebNotifyPage, HeaderClicksSortAndTheFolderChooserSetsTheSetting)
     pages->ChooseFavouritesFolder(&edit);
     EXPECT_EQ(Settings.URL_Folder_Location, "/srv/links");
     EXPECT_EQ(edit.text(), "/srv/links");
+}
+
+TEST_F(WebNotifyPage, ColumnsKeepTheirSharesOnceThePageIsLaidOut)
+{
+    // The tools window hands the pages over before they have a size: the columns must follow
+    // the lists' own resizes, not the window's first one.
+    auto* layout = new QVBoxLayout(&form);
+    layout->addWidget(tabAutoNotify);
+    form.resize(800, 500);
+    form.show();
+    QApplication::processEvents();
+    const int width = pages->lstvWebNotify->width();
+    ASSERT_GT(width, 300);
+    EXPECT_EQ(pages->lstvWebNotify->columnWidth(0), 20);
+    EXPECT_EQ(pages->lstvWebNotify->columnWidth(2), (width - 41) * 40 / 100);
+    EXPECT_TRUE(pages->lstvWebNotify->isColumnHidden(4));
+    form.resize(1000, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(pages->lstvWebNotify->columnWidth(2), (pages->lstvWebNotify->width() - 41) * 40 / 100);
 }
 
 } // namespace
