@@ -9,6 +9,7 @@
 #include "untInsertLog.h"
 
 #include "untCodepage.h"
+#include "untFormLayout.h"
 #include "untLogEdit.h"
 #include "untLogFiles.h"
 #include "untMainLink.h"
@@ -53,12 +54,6 @@ namespace {
 
 constexpr int MinWidth = 600;
 constexpr int MinHeight = 450;
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QTreeWidget* ReportList(QWidget* parent, const char* name, std::initializer_list<const char*> columns,
                         bool columnClicks)
@@ -170,40 +165,20 @@ int TfrmLogGUI::Execute(QWidget* parent)
 
 void TfrmLogGUI::FormCreate()
 {
-    setObjectName(QStringLiteral("frmLogGUI"));
+    SetDialogFrame(this, "frmLogGUI", 9);
     setWindowTitle(QStringLiteral("Logs"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setMinimumSize(MinWidth, MinHeight);
-    setProperty("helpContext", 9);
     // The column widths are shares of the window's width made for a small dialog font: the
     // desktop's sans at 8 points keeps the dates, costs and captions inside their columns.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    SetSmallFont(this);
 
-    listvSections = Named(new QListWidget(this), "listvSections");
-    listvSections->setViewMode(QListView::IconMode);
-    listvSections->setIconSize(QSize(32, 32));
-    listvSections->setMovement(QListView::Static);
-    listvSections->setFlow(QListView::TopToBottom);
-    listvSections->setWrapping(false);
-    listvSections->setWordWrap(true);
-    listvSections->setGridSize(QSize(74, 66));
-    listvSections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listvSections->setSelectionMode(QAbstractItemView::SingleSelection);
-    listvSections->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listvSections = NewSectionList(this, QSize(74, 66));
     listvSections->setStyleSheet(QStringLiteral("QListWidget#listvSections { background: #FFFFE1; }"));
-    new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Call"),
-                        listvSections);
-    new QListWidgetItem(style()->standardIcon(QStyle::SP_DesktopIcon), QStringLiteral("Auto Window"),
-                        listvSections);
-    connect(listvSections, &QListWidget::itemSelectionChanged, this, [this] {
-        const auto selected = listvSections->selectedItems();
-        if (!selected.isEmpty())
-            listvSectionsSelectItem(selected.first(), true);
-    });
+    AddSections(listvSections,
+                {{"Call", QStyle::SP_FileDialogDetailedView}, {"Auto Window", QStyle::SP_DesktopIcon}});
+    OnSectionSelected(listvSections, this,
+                      [this](QListWidgetItem* item) { listvSectionsSelectItem(item, true); });
 
     pageLog = Named(new QTabWidget(this), "pageLog");
     tabCall = Named(new QWidget, "tabCall");
@@ -360,16 +335,10 @@ void TfrmLogGUI::FormCreate()
 
     // The stored outer size; one larger than the screen gives the least size.
     TRegIniFile registry(KLOMRegistryKey);
-    int w = registry.ReadInteger("", "Log_Window_Width", MinWidth);
-    int h = registry.ReadInteger("", "Log_Window_Height", MinHeight);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->size() : QSize(w, h);
-    if (w > screenSize.width())
-        w = MinWidth;
-    if (h > screenSize.height())
-        h = MinHeight;
-    outerSize = QSize(w, h);
-    resize(w, h);
+    outerSize = StoredSizeOnScreen(registry.ReadInteger("", "Log_Window_Width", MinWidth),
+                                   registry.ReadInteger("", "Log_Window_Height", MinHeight),
+                                   QSize(MinWidth, MinHeight));
+    resize(outerSize);
 }
 
 QSize TfrmLogGUI::OuterSize() const
@@ -414,8 +383,7 @@ void TfrmLogGUI::showEvent(QShowEvent* event)
         return;
     shownOnce = true;
     ApplyOuterSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     FormShow();
 }
 

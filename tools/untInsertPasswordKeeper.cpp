@@ -55,12 +55,6 @@ QGroupBox* PasswordFieldsGroup(QWidget* parent, QLineEdit*& company, QLineEdit*&
     return group;
 }
 
-void CentreOnScreen(QWidget* dialog)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
-}
-
 TfrmInsertPasswordKeeper::TfrmInsertPasswordKeeper(QWidget* parent) : QDialog(parent)
 {
     FormCreate();

@@ -9,6 +9,7 @@
 #include "untWebNotifyPages.h"
 
 #include "untColumns.h"
+#include "untFormLayout.h"
 #include "untMainLink.h"
 #include "untRegistry.h"
 #include "untServices.h"
@@ -52,12 +53,6 @@ constexpr int MinHeight = 450;
 
 using klom::platform::MessageKind;
 using klom::platform::services;
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QWidget* Page(const char* name, int helpContext)
 {
@@ -192,42 +187,21 @@ int TfrmTools::Execute(QWidget* parent)
 
 void TfrmTools::FormCreate()
 {
-    setObjectName(QStringLiteral("frmTools"));
+    SetDialogFrame(this, "frmTools", 8);
     setWindowTitle(QStringLiteral("Tools"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setMinimumSize(MinWidth, MinHeight);
-    setProperty("helpContext", 8);
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    SetSmallFont(this);
 
-    listvSections = Named(new QListWidget(this), "listvSections");
-    listvSections->setViewMode(QListView::IconMode);
-    listvSections->setIconSize(QSize(32, 32));
-    listvSections->setMovement(QListView::Static);
-    listvSections->setFlow(QListView::TopToBottom);
-    listvSections->setWrapping(false);
-    listvSections->setWordWrap(true);
-    listvSections->setGridSize(QSize(74, 66));
-    listvSections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listvSections->setSelectionMode(QAbstractItemView::SingleSelection);
-    listvSections->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listvSections = NewSectionList(this, QSize(74, 66));
     listvSections->setStyleSheet(QStringLiteral("QListWidget#listvSections { background: #FFFFE0; }"));
-    const std::pair<const char*, QStyle::StandardPixmap> sections[] = {
-        {"Web Notification", QStyle::SP_DriveNetIcon},
-        {"Password Database", QStyle::SP_DialogSaveButton},
-        {"Finger", QStyle::SP_FileDialogContentsView},
-        {"Ping", QStyle::SP_BrowserReload},
-        {"POP3", QStyle::SP_DirHomeIcon}};
-    for (const auto& [caption, icon] : sections)
-        new QListWidgetItem(style()->standardIcon(icon), QString::fromUtf8(caption), listvSections);
-    connect(listvSections, &QListWidget::itemSelectionChanged, this, [this] {
-        const auto selected = listvSections->selectedItems();
-        if (!selected.isEmpty())
-            listvSectionsSelectItem(selected.first(), true);
-    });
+    AddSections(listvSections, {{"Web Notification", QStyle::SP_DriveNetIcon},
+                                {"Password Database", QStyle::SP_DialogSaveButton},
+                                {"Finger", QStyle::SP_FileDialogContentsView},
+                                {"Ping", QStyle::SP_BrowserReload},
+                                {"POP3", QStyle::SP_DirHomeIcon}});
+    OnSectionSelected(listvSections, this,
+                      [this](QListWidgetItem* item) { listvSectionsSelectItem(item, true); });
 
     pageTools = Named(new QTabWidget(this), "pageTools");
     tabFinger = Page("tabFinger", 17);
@@ -271,15 +245,9 @@ void TfrmTools::FormCreate()
     // 1. The stored outer size; one larger than the screen gives the least size.
     {
         TRegIniFile registry(KLOMRegistryKey);
-        int w = registry.ReadInteger("", "Tools_Window_Width", MinWidth);
-        int h = registry.ReadInteger("", "Tools_Window_Height", MinHeight);
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize screenSize = screen ? screen->size() : QSize(w, h);
-        if (w > screenSize.width())
-            w = MinWidth;
-        if (h > screenSize.height())
-            h = MinHeight;
-        resize(w, h);
+        resize(StoredSizeOnScreen(registry.ReadInteger("", "Tools_Window_Width", MinWidth),
+                                  registry.ReadInteger("", "Tools_Window_Height", MinHeight),
+                                  QSize(MinWidth, MinHeight)));
     }
 
     // 2. The main window's window items and auto-hide stay off while this window is open.
@@ -482,8 +450,7 @@ void TfrmTools::showEvent(QShowEvent* event)
     if (shownOnce)
         return;
     shownOnce = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     RunGuarded([this] { FormShow(); });
 }
 
