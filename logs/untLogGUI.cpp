@@ -54,24 +54,6 @@ namespace {
 constexpr int MinWidth = 600;
 constexpr int MinHeight = 450;
 
-QTreeWidget* ReportList(QWidget* parent, const char* name, std::initializer_list<const char*> columns,
-                        bool columnClicks)
-{
-    auto* list = Named(new QTreeWidget(parent), name);
-    QStringList captions;
-    for (const char* c : columns)
-        captions << QString::fromUtf8(c);
-    list->setHeaderLabels(captions);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsClickable(columnClicks);
-    list->header()->setSectionsMovable(false);
-    return list;
-}
-
 void FillList(QTreeWidget* list, const std::vector<TCallLogStatistics::Row>& rows)
 {
     QList<QTreeWidgetItem*> items;
@@ -196,11 +178,11 @@ void TfrmLogGUI::FormCreate()
     connect(cboConnectoid, &QComboBox::activated, this, [this] { cboConnectoidClick(); });
 
     groupStatistics = Named(new QGroupBox(QStringLiteral("Statistics"), tabCall), "groupStatistics");
-    lstvStatistics =
-        ReportList(groupStatistics, "lstvStatistics", {"Usage", "Time (dd:hh:mm:ss)", "Cost", "Data"}, false);
+    lstvStatistics = NewReportList(groupStatistics, "lstvStatistics",
+                                   {"Usage", "Time (dd:hh:mm:ss)", "Cost", "Data"}, false);
     lstvProjections =
-        ReportList(groupStatistics, "lstvProjections",
-                   {"Projection", "Time (dd:hh:mm:ss)", "Cost (exc.)", "Cost (inc.)", "Data"}, false);
+        NewReportList(groupStatistics, "lstvProjections",
+                      {"Projection", "Time (dd:hh:mm:ss)", "Cost (exc.)", "Cost (inc.)", "Data"}, false);
 
     groupLog = Named(new QGroupBox(tabCall), "groupLog");
     logModel = new TCallLogModel(this);
@@ -240,7 +222,8 @@ void TfrmLogGUI::FormCreate()
 
     groupOtherStatistics =
         Named(new QGroupBox(QStringLiteral("General"), tabStatistics), "groupOtherStatistics");
-    lstvOtherStatistics = ReportList(groupOtherStatistics, "lstvOtherStatistics", {"Entry", "Value"}, false);
+    lstvOtherStatistics =
+        NewReportList(groupOtherStatistics, "lstvOtherStatistics", {"Entry", "Value"}, false);
     btnOtherStatisticsRefresh =
         Named(new QPushButton(QStringLiteral("&Refresh"), tabStatistics), "btnOtherStatisticsRefresh");
     btnOtherStatisticsRefresh->setAutoDefault(false);
@@ -250,13 +233,13 @@ void TfrmLogGUI::FormCreate()
     // The auto-window page: statistics per entry above the records.
     groupAWStatistics =
         Named(new QGroupBox(QStringLiteral("Statistics (0 processed)"), tabAutoWindow), "groupAWStatistics");
-    listvAWStatistics = ReportList(groupAWStatistics, "listvAWStatistics", {"Entry", "Total"}, true);
+    listvAWStatistics = NewReportList(groupAWStatistics, "listvAWStatistics", {"Entry", "Total"}, true);
     listvAWStatistics->setColumnWidth(0, 245);
     listvAWStatistics->setColumnWidth(1, 238);
     connect(listvAWStatistics->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { listvAWStatisticsColumnClick(column); });
     groupDetail = Named(new QGroupBox(QStringLiteral("Detail"), tabAutoWindow), "groupDetail");
-    lstvAutoWindowLog = ReportList(
+    lstvAutoWindowLog = NewReportList(
         groupDetail, "lstvAutoWindowLog",
         {"Date / Time", "Entry", "Title", "Action", "HWND", "Record_Number", "ExStyle", "Style", "Instance"},
         true);

@@ -3,9 +3,11 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 void SetDialogFrame(QDialog* form, const char* name, int helpContext)
@@ -53,6 +55,26 @@ void OnSectionSelected(QListWidget* list, QWidget* receiver, std::function<void(
                          if (!selected.isEmpty())
                              onSelect(selected.first());
                      });
+}
+
+QTreeWidget* NewReportList(QWidget* parent, const char* name, std::initializer_list<const char*> columns,
+                           bool columnClicks)
+{
+    auto* list = Named(new QTreeWidget(parent), name);
+    QStringList captions;
+    for (const char* c : columns)
+        captions << QString::fromUtf8(c);
+    list->setHeaderLabels(captions);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSortingEnabled(false);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionsClickable(columnClicks);
+    list->header()->setSectionsMovable(false);
+    return list;
 }
 
 QSize StoredSizeOnScreen(int width, int height, QSize least)

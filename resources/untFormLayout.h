@@ -15,6 +15,7 @@ class QHBoxLayout;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QTreeWidget;
 class QWidget;
 
 // Every control carries its own name as its objectName.
@@ -38,6 +39,12 @@ using typSection = std::pair<const char*, QStyle::StandardPixmap>;
 void AddSections(QListWidget* list, std::initializer_list<typSection> sections);
 // Runs onSelect with the selected section whenever the selection changes to one.
 void OnSectionSelected(QListWidget* list, QWidget* receiver, std::function<void(QListWidgetItem*)> onSelect);
+
+// A list in report style: a caption over each column, whole rows selected one at a time,
+// nothing edited in place, column headers that neither stretch nor move and that take clicks
+// only where a click sorts.
+QTreeWidget* NewReportList(QWidget* parent, const char* name, std::initializer_list<const char*> columns,
+                           bool columnClicks = false);
 
 // A stored outer size that the screen cannot hold falls back, side by side, to the least size.
 QSize StoredSizeOnScreen(int width, int height, QSize least);

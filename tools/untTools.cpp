@@ -414,19 +414,8 @@ void TfrmTools::CreatePasswordKeeperPage()
 {
     groupPasswordKeeper =
         Named(new QGroupBox(QStringLiteral("General"), tabPasswordKeeper), "groupPasswordKeeper");
-    lstvPasswordKeeper = Named(new QTreeWidget(groupPasswordKeeper), "lstvPasswordKeeper");
-    lstvPasswordKeeper->setHeaderLabels({QStringLiteral("Company"), QStringLiteral("User Name"),
-                                         QStringLiteral("Password"), QStringLiteral("Comments"),
-                                         QStringLiteral("Record_Number")});
-    lstvPasswordKeeper->setRootIsDecorated(false);
-    lstvPasswordKeeper->setUniformRowHeights(true);
-    lstvPasswordKeeper->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstvPasswordKeeper->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstvPasswordKeeper->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstvPasswordKeeper->setSortingEnabled(false);
-    lstvPasswordKeeper->header()->setSectionsClickable(false);
-    lstvPasswordKeeper->header()->setSectionsMovable(false);
-    lstvPasswordKeeper->header()->setStretchLastSection(false);
+    lstvPasswordKeeper = NewReportList(groupPasswordKeeper, "lstvPasswordKeeper",
+                                       {"Company", "User Name", "Password", "Comments", "Record_Number"});
     lstvPasswordKeeper->setColumnHidden(4, true);
     lstvPasswordKeeper->installEventFilter(this);
     lstvPasswordKeeper->viewport()->installEventFilter(this);
