@@ -375,8 +375,7 @@ void TfrmLogGUI::FormShow()
     // shows every connectoid.
     listvSections->setCurrentRow(0);
 
-    if (Settings.Show_Digital_Display != 2 && MainWindowLink && MainWindowLink->Connected())
-        MainWindowLink->ShowDigitalDisplay();
+    ShowDigitalDisplayDuringCall();
 
     const QSignalBlocker blocker(cboConnectoid);
     cboConnectoid->clear();
@@ -415,10 +414,7 @@ void TfrmLogGUI::listvSectionsSelectItem(QListWidgetItem* Item, bool Selected)
         AWStatisticsSortColumn = "Total";
         AWStatisticsSortOrder = "Descending";
     }
-    if (MainWindowLink) {
-        MainWindowLink->SetAutoHideEnabled(false);
-        MainWindowLink->SetWindowMenuItemsEnabled(false);
-    }
+    MainWindowItemsOff();
     if (call)
         btnLogRefreshClick();
     else
@@ -859,11 +855,7 @@ void TfrmLogGUI::FormClose()
         registry.WriteInteger("", "Log_Window_Height", outer.height());
         registry.WriteInteger("", "Log_Window_Width", outer.width());
     }
-    if (MainWindowLink) {
-        if (Settings.Intelligent_Display != 0 && Settings.Show_Digital_Display != 2)
-            MainWindowLink->SetAutoHideEnabled(true);
-        MainWindowLink->SetWindowMenuItemsEnabled(true);
-    }
+    MainWindowItemsBack();
 }
 
 void TfrmLogGUI::resizeEvent(QResizeEvent* event)

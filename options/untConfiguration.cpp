@@ -271,10 +271,7 @@ void TfrmConfiguration::FormCreate()
         resize(std::max(stored.width(), minWidth), std::max(stored.height(), minHeight));
     }
 
-    if (MainWindowLink) {
-        MainWindowLink->SetAutoHideEnabled(false);
-        MainWindowLink->SetWindowMenuItemsEnabled(false);
-    }
+    MainWindowItemsOff();
     pageConfiguration->setTabText(pageConfiguration->indexOf(tabAWOptions), QStringLiteral("Options"));
     CancelPressed = false;
 }
@@ -893,8 +890,7 @@ void TfrmConfiguration::FormShow()
         listvSectionsSelectItem(first, true);
     }
 
-    if (Settings.Show_Digital_Display != 2 && MainWindowLink && MainWindowLink->Connected())
-        MainWindowLink->ShowDigitalDisplay();
+    ShowDigitalDisplayDuringCall();
 
     raise();
     activateWindow();

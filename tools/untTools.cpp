@@ -250,10 +250,7 @@ void TfrmTools::FormCreate()
     }
 
     // 2. The main window's window items and auto-hide stay off while this window is open.
-    if (MainWindowLink) {
-        MainWindowLink->SetAutoHideEnabled(false);
-        MainWindowLink->SetWindowMenuItemsEnabled(false);
-    }
+    MainWindowItemsOff();
     // 3.
     PasswordUnlocked = false;
     CancelPressed = false;
@@ -451,8 +448,7 @@ void TfrmTools::FormShow()
     // 3.
     webPages->FillAutoExcludeList();
     // 4.
-    if (Settings.Show_Digital_Display != 2 && MainWindowLink && MainWindowLink->Connected())
-        MainWindowLink->ShowDigitalDisplay();
+    ShowDigitalDisplayDuringCall();
     // 5.
     raise();
     activateWindow();
@@ -697,11 +693,7 @@ void TfrmTools::FormClose()
         netPages->cmdPOP3CancelClick();
     });
     // 3. and 4.
-    if (MainWindowLink) {
-        if (Settings.Intelligent_Display != 0 && Settings.Show_Digital_Display != 2)
-            MainWindowLink->SetAutoHideEnabled(true);
-        MainWindowLink->SetWindowMenuItemsEnabled(true);
-    }
+    MainWindowItemsBack();
 }
 
 // --- Option handlers ---
