@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 class QDialog;
@@ -22,6 +23,11 @@ class QWidget;
 template <typename T> T* Named(T* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+template <typename T> T* Named(T* widget, const std::string& name)
+{
+    widget->setObjectName(QString::fromStdString(name));
     return widget;
 }
 

@@ -40,12 +40,6 @@ using klom::qtplatform::Pop3Client;
 
 namespace {
 
-template <typename T> T* Named(T* widget, const std::string& name)
-{
-    widget->setObjectName(QString::fromStdString(name));
-    return widget;
-}
-
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
