@@ -16,3 +16,12 @@ public:
 };
 
 extern IMainWindowLink* MainWindowLink;
+
+// The rules the options, logs and tools windows follow with the main window.
+// On opening: its window menu items and its auto-hide timer stay off while the window is open.
+void MainWindowItemsOff();
+// On showing: during a call the LCD window comes up, unless it is set to "Never".
+void ShowDigitalDisplayDuringCall();
+// On closing: the window menu items come back, and the auto-hide timer too where the
+// intelligent display is on and the LCD window is not "Never".
+void MainWindowItemsBack();

@@ -1,28 +1,23 @@
 #include "untAutoWindowLogFurtherDetails.h"
 
+#include "untFormLayout.h"
+
 #include "untAutoWindowLog.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TfrmAutoWindowLogFurtherDetails::TfrmAutoWindowLogFurtherDetails(const typAutoWindowLogRow& row,
                                                                  QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmAutoWindowLogFurtherDetails"));
+    SetDialogFrame(this, "frmAutoWindowLogFurtherDetails", 21);
     setWindowTitle(QStringLiteral("Further Details"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 21);
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    SetSmallFont(this);
 
     auto group = [this](const char* name, const char* caption) {
         auto* box = new QGroupBox(QString::fromUtf8(caption), this);
@@ -72,8 +67,7 @@ TfrmAutoWindowLogFurtherDetails::TfrmAutoWindowLogFurtherDetails(const typAutoWi
 void TfrmAutoWindowLogFurtherDetails::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TfrmAutoWindowLogFurtherDetails::FormShow(const typAutoWindowLogRow& row)

@@ -1,26 +1,23 @@
 #include "untCallLogFurtherDetails.h"
 
+#include "untFormLayout.h"
+
 #include "untCallLogModel.h"
 
 #include "untText.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TfrmCallLogFurtherDetails::TfrmCallLogFurtherDetails(const TCallLogModel& log, int row, QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmCallLogFurtherDetails"));
+    SetDialogFrame(this, "frmCallLogFurtherDetails", 20);
     setWindowTitle(QStringLiteral("Further Details"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 20);
 
     auto* group = new QGroupBox(QStringLiteral("General"), this);
     group->setObjectName(QStringLiteral("groupGeneral"));
@@ -62,8 +59,7 @@ void TfrmCallLogFurtherDetails::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Centred on the screen, wherever the logs window stands.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TfrmCallLogFurtherDetails::FormShow(const TCallLogModel& log, int row)

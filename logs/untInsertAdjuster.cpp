@@ -1,5 +1,7 @@
 #include "untInsertAdjuster.h"
 
+#include "untFormLayout.h"
+
 #include "untInsertLog.h"
 
 #include "untTables.h"
@@ -9,12 +11,10 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -40,14 +40,9 @@ TfrmInsertAdjuster::TfrmInsertAdjuster(QWidget* parent) : QDialog(parent)
 
 void TfrmInsertAdjuster::FormCreate()
 {
-    setObjectName(QStringLiteral("frmInsertAdjuster"));
+    SetDialogFrame(this, "frmInsertAdjuster", 20);
     setWindowTitle(QString::fromStdString(DialogCaption));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 20);
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    SetSmallFont(this);
 
     auto* groupStartFinish = new QGroupBox(QStringLiteral("Start / Finish"), this);
     groupStartFinish->setObjectName(QStringLiteral("groupStartFinish"));
@@ -64,24 +59,11 @@ void TfrmInsertAdjuster::FormCreate()
     txtCost->installEventFilter(this);
     (new QVBoxLayout(groupCost))->addWidget(txtCost);
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
+    QHBoxLayout* buttons = NewOKCancelRow(this, cmdOK, cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(groupStartFinish);
-    layout->addWidget(groupCost);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    StackEntryDialog(this, {groupStartFinish, groupCost}, buttons);
 
     storedStart_ = CallLogEntry.Start;
     SetDatePickers(CallLogEntry.Start, dtPickerStartDate, dtPickerStartTime);
@@ -94,8 +76,7 @@ void TfrmInsertAdjuster::FormCreate()
 void TfrmInsertAdjuster::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 bool TfrmInsertAdjuster::txtCostKeyPress(QChar key)

@@ -1,5 +1,7 @@
 #include "untInsertLog.h"
 
+#include "untFormLayout.h"
+
 #include "untCallLogStats.h"
 
 #include "untCodepage.h"
@@ -16,7 +18,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -105,14 +106,9 @@ TfrmInsertLog::TfrmInsertLog(QWidget* parent) : QDialog(parent)
 
 void TfrmInsertLog::FormCreate()
 {
-    setObjectName(QStringLiteral("frmInsertLog"));
+    SetDialogFrame(this, "frmInsertLog", 20);
     setWindowTitle(QString::fromStdString(DialogCaption));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 20);
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    SetSmallFont(this);
 
     auto* groupConnectoidName = new QGroupBox(QStringLiteral("Connectoid Name"), this);
     groupConnectoidName->setObjectName(QStringLiteral("groupConnectoidName"));
@@ -138,25 +134,11 @@ void TfrmInsertLog::FormCreate()
     QGroupBox* groupFinish = pickers("Finish", "groupFinish", "dtPickerFinishDate", "dtPickerFinishTime",
                                      dtPickerFinishDate, dtPickerFinishTime);
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
+    QHBoxLayout* buttons = NewOKCancelRow(this, cmdOK, cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(groupConnectoidName);
-    layout->addWidget(groupStart);
-    layout->addWidget(groupFinish);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    StackEntryDialog(this, {groupConnectoidName, groupStart, groupFinish}, buttons);
 
     storedStart_ = CallLogEntry.Start;
     storedFinish_ = CallLogEntry.Finish;
@@ -192,8 +174,7 @@ void TfrmInsertLog::FormCreate()
 void TfrmInsertLog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TfrmInsertLog::ValidateInsertLogTimes()

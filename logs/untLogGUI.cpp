@@ -9,6 +9,7 @@
 #include "untInsertLog.h"
 
 #include "untCodepage.h"
+#include "untFormLayout.h"
 #include "untLogEdit.h"
 #include "untLogFiles.h"
 #include "untMainLink.h"
@@ -30,7 +31,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -53,30 +53,6 @@ namespace {
 
 constexpr int MinWidth = 600;
 constexpr int MinHeight = 450;
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QTreeWidget* ReportList(QWidget* parent, const char* name, std::initializer_list<const char*> columns,
-                        bool columnClicks)
-{
-    auto* list = Named(new QTreeWidget(parent), name);
-    QStringList captions;
-    for (const char* c : columns)
-        captions << QString::fromUtf8(c);
-    list->setHeaderLabels(captions);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsClickable(columnClicks);
-    list->header()->setSectionsMovable(false);
-    return list;
-}
 
 void FillList(QTreeWidget* list, const std::vector<TCallLogStatistics::Row>& rows)
 {
@@ -170,40 +146,20 @@ int TfrmLogGUI::Execute(QWidget* parent)
 
 void TfrmLogGUI::FormCreate()
 {
-    setObjectName(QStringLiteral("frmLogGUI"));
+    SetDialogFrame(this, "frmLogGUI", 9);
     setWindowTitle(QStringLiteral("Logs"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setMinimumSize(MinWidth, MinHeight);
-    setProperty("helpContext", 9);
     // The column widths are shares of the window's width made for a small dialog font: the
     // desktop's sans at 8 points keeps the dates, costs and captions inside their columns.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    SetSmallFont(this);
 
-    listvSections = Named(new QListWidget(this), "listvSections");
-    listvSections->setViewMode(QListView::IconMode);
-    listvSections->setIconSize(QSize(32, 32));
-    listvSections->setMovement(QListView::Static);
-    listvSections->setFlow(QListView::TopToBottom);
-    listvSections->setWrapping(false);
-    listvSections->setWordWrap(true);
-    listvSections->setGridSize(QSize(74, 66));
-    listvSections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listvSections->setSelectionMode(QAbstractItemView::SingleSelection);
-    listvSections->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listvSections = NewSectionList(this, QSize(74, 66));
     listvSections->setStyleSheet(QStringLiteral("QListWidget#listvSections { background: #FFFFE1; }"));
-    new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Call"),
-                        listvSections);
-    new QListWidgetItem(style()->standardIcon(QStyle::SP_DesktopIcon), QStringLiteral("Auto Window"),
-                        listvSections);
-    connect(listvSections, &QListWidget::itemSelectionChanged, this, [this] {
-        const auto selected = listvSections->selectedItems();
-        if (!selected.isEmpty())
-            listvSectionsSelectItem(selected.first(), true);
-    });
+    AddSections(listvSections,
+                {{"Call", QStyle::SP_FileDialogDetailedView}, {"Auto Window", QStyle::SP_DesktopIcon}});
+    OnSectionSelected(listvSections, this,
+                      [this](QListWidgetItem* item) { listvSectionsSelectItem(item, true); });
 
     pageLog = Named(new QTabWidget(this), "pageLog");
     tabCall = Named(new QWidget, "tabCall");
@@ -222,11 +178,11 @@ void TfrmLogGUI::FormCreate()
     connect(cboConnectoid, &QComboBox::activated, this, [this] { cboConnectoidClick(); });
 
     groupStatistics = Named(new QGroupBox(QStringLiteral("Statistics"), tabCall), "groupStatistics");
-    lstvStatistics =
-        ReportList(groupStatistics, "lstvStatistics", {"Usage", "Time (dd:hh:mm:ss)", "Cost", "Data"}, false);
+    lstvStatistics = NewReportList(groupStatistics, "lstvStatistics",
+                                   {"Usage", "Time (dd:hh:mm:ss)", "Cost", "Data"}, false);
     lstvProjections =
-        ReportList(groupStatistics, "lstvProjections",
-                   {"Projection", "Time (dd:hh:mm:ss)", "Cost (exc.)", "Cost (inc.)", "Data"}, false);
+        NewReportList(groupStatistics, "lstvProjections",
+                      {"Projection", "Time (dd:hh:mm:ss)", "Cost (exc.)", "Cost (inc.)", "Data"}, false);
 
     groupLog = Named(new QGroupBox(tabCall), "groupLog");
     logModel = new TCallLogModel(this);
@@ -266,7 +222,8 @@ void TfrmLogGUI::FormCreate()
 
     groupOtherStatistics =
         Named(new QGroupBox(QStringLiteral("General"), tabStatistics), "groupOtherStatistics");
-    lstvOtherStatistics = ReportList(groupOtherStatistics, "lstvOtherStatistics", {"Entry", "Value"}, false);
+    lstvOtherStatistics =
+        NewReportList(groupOtherStatistics, "lstvOtherStatistics", {"Entry", "Value"}, false);
     btnOtherStatisticsRefresh =
         Named(new QPushButton(QStringLiteral("&Refresh"), tabStatistics), "btnOtherStatisticsRefresh");
     btnOtherStatisticsRefresh->setAutoDefault(false);
@@ -276,13 +233,13 @@ void TfrmLogGUI::FormCreate()
     // The auto-window page: statistics per entry above the records.
     groupAWStatistics =
         Named(new QGroupBox(QStringLiteral("Statistics (0 processed)"), tabAutoWindow), "groupAWStatistics");
-    listvAWStatistics = ReportList(groupAWStatistics, "listvAWStatistics", {"Entry", "Total"}, true);
+    listvAWStatistics = NewReportList(groupAWStatistics, "listvAWStatistics", {"Entry", "Total"}, true);
     listvAWStatistics->setColumnWidth(0, 245);
     listvAWStatistics->setColumnWidth(1, 238);
     connect(listvAWStatistics->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { listvAWStatisticsColumnClick(column); });
     groupDetail = Named(new QGroupBox(QStringLiteral("Detail"), tabAutoWindow), "groupDetail");
-    lstvAutoWindowLog = ReportList(
+    lstvAutoWindowLog = NewReportList(
         groupDetail, "lstvAutoWindowLog",
         {"Date / Time", "Entry", "Title", "Action", "HWND", "Record_Number", "ExStyle", "Style", "Instance"},
         true);
@@ -360,16 +317,10 @@ void TfrmLogGUI::FormCreate()
 
     // The stored outer size; one larger than the screen gives the least size.
     TRegIniFile registry(KLOMRegistryKey);
-    int w = registry.ReadInteger("", "Log_Window_Width", MinWidth);
-    int h = registry.ReadInteger("", "Log_Window_Height", MinHeight);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->size() : QSize(w, h);
-    if (w > screenSize.width())
-        w = MinWidth;
-    if (h > screenSize.height())
-        h = MinHeight;
-    outerSize = QSize(w, h);
-    resize(w, h);
+    outerSize = StoredSizeOnScreen(registry.ReadInteger("", "Log_Window_Width", MinWidth),
+                                   registry.ReadInteger("", "Log_Window_Height", MinHeight),
+                                   QSize(MinWidth, MinHeight));
+    resize(outerSize);
 }
 
 QSize TfrmLogGUI::OuterSize() const
@@ -414,8 +365,7 @@ void TfrmLogGUI::showEvent(QShowEvent* event)
         return;
     shownOnce = true;
     ApplyOuterSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     FormShow();
 }
 
@@ -425,8 +375,7 @@ void TfrmLogGUI::FormShow()
     // shows every connectoid.
     listvSections->setCurrentRow(0);
 
-    if (Settings.Show_Digital_Display != 2 && MainWindowLink && MainWindowLink->Connected())
-        MainWindowLink->ShowDigitalDisplay();
+    ShowDigitalDisplayDuringCall();
 
     const QSignalBlocker blocker(cboConnectoid);
     cboConnectoid->clear();
@@ -465,10 +414,7 @@ void TfrmLogGUI::listvSectionsSelectItem(QListWidgetItem* Item, bool Selected)
         AWStatisticsSortColumn = "Total";
         AWStatisticsSortOrder = "Descending";
     }
-    if (MainWindowLink) {
-        MainWindowLink->SetAutoHideEnabled(false);
-        MainWindowLink->SetWindowMenuItemsEnabled(false);
-    }
+    MainWindowItemsOff();
     if (call)
         btnLogRefreshClick();
     else
@@ -909,11 +855,7 @@ void TfrmLogGUI::FormClose()
         registry.WriteInteger("", "Log_Window_Height", outer.height());
         registry.WriteInteger("", "Log_Window_Width", outer.width());
     }
-    if (MainWindowLink) {
-        if (Settings.Intelligent_Display != 0 && Settings.Show_Digital_Display != 2)
-            MainWindowLink->SetAutoHideEnabled(true);
-        MainWindowLink->SetWindowMenuItemsEnabled(true);
-    }
+    MainWindowItemsBack();
 }
 
 void TfrmLogGUI::resizeEvent(QResizeEvent* event)

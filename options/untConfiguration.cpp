@@ -3,6 +3,7 @@
 #include "untConfigurationLists.h"
 #include "untStartupShortcut.h"
 
+#include "untFormLayout.h"
 #include "untMainLink.h"
 #include "untRegistry.h"
 #include "untServices.h"
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -45,12 +45,6 @@ namespace {
 
 using klom::platform::MessageKind;
 using klom::platform::services;
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QComboBox* Combo(QWidget* parent, const char* name, const std::vector<const char*>& items)
 {
@@ -244,17 +238,12 @@ int TfrmConfiguration::Execute(QWidget* parent)
 
 void TfrmConfiguration::FormCreate()
 {
-    setObjectName(QStringLiteral("frmConfiguration"));
+    SetDialogFrame(this, "frmConfiguration", HelpContext);
     setWindowTitle(QStringLiteral("Options"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    setProperty("helpContext", HelpContext);
     // A small dialog font, as the window was laid out for, so the pages fit the least size. Set
     // before any page is built: the list pages place their rows for it.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    SetSmallFont(this);
 
     BuildFrame();
     BuildDisplayPage();
@@ -276,39 +265,21 @@ void TfrmConfiguration::FormCreate()
     // The stored outer size; one larger than the screen gives the least size.
     {
         TRegIniFile registry(KLOMRegistryKey);
-        int w = registry.ReadInteger("", "Options_Window_Width", 550);
-        int h = registry.ReadInteger("", "Options_Window_Height", 450);
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize screenSize = screen ? screen->size() : QSize(w, h);
-        if (w > screenSize.width())
-            w = minWidth;
-        if (h > screenSize.height())
-            h = minHeight;
-        resize(std::max(w, minWidth), std::max(h, minHeight));
+        const QSize stored = StoredSizeOnScreen(registry.ReadInteger("", "Options_Window_Width", 550),
+                                                registry.ReadInteger("", "Options_Window_Height", 450),
+                                                QSize(minWidth, minHeight));
+        resize(std::max(stored.width(), minWidth), std::max(stored.height(), minHeight));
     }
 
-    if (MainWindowLink) {
-        MainWindowLink->SetAutoHideEnabled(false);
-        MainWindowLink->SetWindowMenuItemsEnabled(false);
-    }
+    MainWindowItemsOff();
     pageConfiguration->setTabText(pageConfiguration->indexOf(tabAWOptions), QStringLiteral("Options"));
     CancelPressed = false;
 }
 
 void TfrmConfiguration::BuildFrame()
 {
-    listvSections = Named(new QListWidget(this), "listvSections");
-    listvSections->setViewMode(QListView::IconMode);
-    listvSections->setIconSize(QSize(32, 32));
-    listvSections->setMovement(QListView::Static);
-    listvSections->setFlow(QListView::TopToBottom);
-    listvSections->setWrapping(false);
-    listvSections->setWordWrap(true);
-    listvSections->setGridSize(QSize(84, 62));
+    listvSections = NewSectionList(this, QSize(84, 62));
     listvSections->setFixedWidth(88);
-    listvSections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listvSections->setSelectionMode(QAbstractItemView::SingleSelection);
-    listvSections->setEditTriggers(QAbstractItemView::NoEditTriggers);
     {
         // Light yellow (Windows colour 14680063), the selection as visible without the focus.
         QPalette p = listvSections->palette();
@@ -317,20 +288,15 @@ void TfrmConfiguration::BuildFrame()
             p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));
         listvSections->setPalette(p);
     }
-    const std::pair<const char*, QStyle::StandardPixmap> sections[] = {
-        {"Display", QStyle::SP_DesktopIcon},
-        {"Costs", QStyle::SP_FileDialogDetailedView},
-        {"Auto Windows", QStyle::SP_TitleBarNormalButton},
-        {"Applications", QStyle::SP_ComputerIcon},
-        {"Miscellaneous", QStyle::SP_FileDialogInfoView},
-    };
-    for (const auto& [caption, icon] : sections)
-        new QListWidgetItem(style()->standardIcon(icon), QString::fromUtf8(caption), listvSections);
-    connect(listvSections, &QListWidget::itemSelectionChanged, this, [this] {
-        const auto selected = listvSections->selectedItems();
-        if (!selected.isEmpty())
-            listvSectionsSelectItem(selected.first(), true);
-    });
+    AddSections(listvSections, {
+                                   {"Display", QStyle::SP_DesktopIcon},
+                                   {"Costs", QStyle::SP_FileDialogDetailedView},
+                                   {"Auto Windows", QStyle::SP_TitleBarNormalButton},
+                                   {"Applications", QStyle::SP_ComputerIcon},
+                                   {"Miscellaneous", QStyle::SP_FileDialogInfoView},
+                               });
+    OnSectionSelected(listvSections, this,
+                      [this](QListWidgetItem* item) { listvSectionsSelectItem(item, true); });
 
     pageConfiguration = Named(new QTabWidget(this), "pageConfiguration");
     struct Page {
@@ -819,8 +785,7 @@ void TfrmConfiguration::showEvent(QShowEvent* event)
     if (shownOnce)
         return;
     shownOnce = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     FormShow();
 }
 
@@ -925,8 +890,7 @@ void TfrmConfiguration::FormShow()
         listvSectionsSelectItem(first, true);
     }
 
-    if (Settings.Show_Digital_Display != 2 && MainWindowLink && MainWindowLink->Connected())
-        MainWindowLink->ShowDigitalDisplay();
+    ShowDigitalDisplayDuringCall();
 
     raise();
     activateWindow();

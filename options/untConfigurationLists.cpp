@@ -45,25 +45,6 @@ constexpr int RecordNumberColumn = 4;
 constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 25;
 
-QTreeWidget* ReportList(QWidget* parent, const char* name, std::initializer_list<const char*> columns)
-{
-    auto* list = Named(new QTreeWidget(parent), name);
-    QStringList captions;
-    for (const char* c : columns)
-        captions << QString::fromUtf8(c);
-    list->setHeaderLabels(captions);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSortingEnabled(false);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsClickable(false);
-    list->header()->setSectionsMovable(false);
-    return list;
-}
-
 QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 {
     auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
@@ -310,8 +291,8 @@ void TConfigurationLists::BuildCostsPage()
               "groupChargeBands");
     groupChargeBands->setProperty("helpContext", 31);
     lstvCostings =
-        ReportList(groupChargeBands, "lstvCostings",
-                   {"Connectoid Name", "Start", "Finish", "Days", "Free Minutes", "Cost / Minute"});
+        NewReportList(groupChargeBands, "lstvCostings",
+                      {"Connectoid Name", "Start", "Finish", "Days", "Free Minutes", "Cost / Minute"});
     btnRefresh = Button(groupChargeBands, "btnRefresh", "&Refresh");
     btnInsert = Button(groupChargeBands, "btnInsert", "&Insert");
     btnProperties = Button(groupChargeBands, "btnProperties", "&Properties");
@@ -357,8 +338,8 @@ void TConfigurationLists::BuildCostsPage()
                   QStringLiteral("Further Details (e.g. Minimum Charge, Connection Charge, Discount)"), page),
               "groupCostsFurtherDetails");
     groupCostsFurtherDetails->setProperty("helpContext", 32);
-    lstvCostingFurtherDetails = ReportList(groupCostsFurtherDetails, "lstvCostingFurtherDetails",
-                                           {"Connectoid Name", "Option", "Value"});
+    lstvCostingFurtherDetails = NewReportList(groupCostsFurtherDetails, "lstvCostingFurtherDetails",
+                                              {"Connectoid Name", "Option", "Value"});
     btnFurtherDetailsRefresh = Button(groupCostsFurtherDetails, "btnFurtherDetailsRefresh", "Refres&h");
     btnFurtherDetailsInsert = Button(groupCostsFurtherDetails, "btnFurtherDetailsInsert", "Inser&t");
     btnFurtherDetailsProperties =
@@ -382,8 +363,8 @@ void TConfigurationLists::BuildApplicationsPage()
     imgNoIcon = NoIconImage();
     groupApplications =
         Named(new QGroupBox(QStringLiteral("Applications"), tabApplications_), "groupApplications");
-    lstvApplications =
-        ReportList(groupApplications, "lstvApplications", {"Filename", "Window State", "Execute", "Close"});
+    lstvApplications = NewReportList(groupApplications, "lstvApplications",
+                                     {"Filename", "Window State", "Execute", "Close"});
     lstvApplications->setIconSize(QSize(16, 16));
     btnApplicationRefresh = Button(groupApplications, "btnApplicationRefresh", "&Refresh");
     btnApplicationInsert = Button(groupApplications, "btnApplicationInsert", "&Insert");
@@ -401,8 +382,8 @@ void TConfigurationLists::BuildApplicationsPage()
 void TConfigurationLists::BuildAutoWindowPage()
 {
     groupAutoWindow = Named(new QGroupBox(QStringLiteral("Auto Windows"), tabAutoWindow_), "groupAutoWindow");
-    lstvAutoWindow = ReportList(groupAutoWindow, "lstvAutoWindow",
-                                {"Operation", "Window Title", "Action", "Constraint", "Record_Number"});
+    lstvAutoWindow = NewReportList(groupAutoWindow, "lstvAutoWindow",
+                                   {"Operation", "Window Title", "Action", "Constraint", "Record_Number"});
     btnAutoWindowRefresh = Button(groupAutoWindow, "btnAutoWindowRefresh", "&Refresh");
     btnAutoWindowDefaults = Button(groupAutoWindow, "btnAutoWindowDefaults", "&Defaults");
     btnAutoWindowInsert = Button(groupAutoWindow, "btnAutoWindowInsert", "&Insert");

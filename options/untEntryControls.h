@@ -1,6 +1,8 @@
 #pragma once
 // Small pieces that the options window's list pages and entry dialogs share: naming a control,
 // the key and focus rules of the numeric edits, the dial-up entry combo and the message boxes.
+#include "untFormLayout.h"
+
 #include <QObject>
 #include <QString>
 
@@ -11,12 +13,6 @@
 class QComboBox;
 class QLineEdit;
 class QWidget;
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 inline QString Q(const std::string& text)
 {

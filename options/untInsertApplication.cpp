@@ -11,22 +11,17 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
 
 TfrmInsertApplication::TfrmInsertApplication(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmInsertApplication"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 13);
+    SetDialogFrame(this, "frmInsertApplication", 13);
 
     auto* general = Named(new QGroupBox(QStringLiteral("General Details"), this), "groupGeneralDetails");
     auto* grid = new QGridLayout(general);
@@ -64,23 +59,12 @@ TfrmInsertApplication::TfrmInsertApplication(QWidget* parent) : QDialog(parent)
     optionsGrid->addWidget(cboClose, 2, 1);
     optionsGrid->setColumnStretch(1, 1);
 
-    cmdOK = Named(new QPushButton(QStringLiteral("&OK"), this), "cmdOK");
-    cmdOK->setDefault(true);
+    QHBoxLayout* buttons = NewOKCancelRow(this, cmdOK, cmdCancel);
     cmdOK->setEnabled(false);
-    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel");
-    cmdCancel->setAutoDefault(false);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(general);
-    layout->addWidget(options);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    StackEntryDialog(this, {general, options}, buttons);
 
     FormCreate();
 }
@@ -88,8 +72,7 @@ TfrmInsertApplication::TfrmInsertApplication(QWidget* parent) : QDialog(parent)
 void TfrmInsertApplication::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TfrmInsertApplication::FormCreate()

@@ -11,13 +11,11 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,10 +49,7 @@ QString Cut78(const std::string& title)
 
 TfrmInsertAutoWindow::TfrmInsertAutoWindow(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmInsertAutoWindow"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 12);
+    SetDialogFrame(this, "frmInsertAutoWindow", 12);
 
     auto* general = Named(new QGroupBox(QStringLiteral("General Details"), this), "groupGeneralDetails");
     auto* grid = new QGridLayout(general);
@@ -82,22 +77,12 @@ TfrmInsertAutoWindow::TfrmInsertAutoWindow(QWidget* parent) : QDialog(parent)
     connect(cboWindowTitle, &QComboBox::activated, this, [this] { cboWindowTitleClick(); });
     cboWindowTitle->lineEdit()->installEventFilter(this);
 
-    cmdOK = Named(new QPushButton(QStringLiteral("&OK"), this), "cmdOK");
-    cmdOK->setDefault(true);
+    QHBoxLayout* buttons = NewOKCancelRow(this, cmdOK, cmdCancel);
     cmdOK->setEnabled(false);
-    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel");
-    cmdCancel->setAutoDefault(false);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(general);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    StackEntryDialog(this, {general}, buttons);
 
     FormCreate();
 }
@@ -105,8 +90,7 @@ TfrmInsertAutoWindow::TfrmInsertAutoWindow(QWidget* parent) : QDialog(parent)
 void TfrmInsertAutoWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 std::vector<std::string> TfrmInsertAutoWindow::BrowserWindowTitles()

@@ -9,12 +9,10 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -80,10 +78,7 @@ void TUpDown::Click(bool up)
 
 TfrmInsertCosting::TfrmInsertCosting(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmInsertCosting"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 31);
+    SetDialogFrame(this, "frmInsertCosting", 31);
 
     auto* groupConnectoid =
         Named(new QGroupBox(QStringLiteral("Connectoid Name"), this), "groupConnectoidName");
@@ -157,25 +152,12 @@ TfrmInsertCosting::TfrmInsertCosting(QWidget* parent) : QDialog(parent)
     new TEditRules(txtFreeMinutes, DigitKeys, nullptr, [this] { NumberExit(txtFreeMinutes); });
     new TEditRules(txtCharge, MoneyKeys, nullptr, [this] { NumberExit(txtCharge); });
 
-    cmdOK = Named(new QPushButton(QStringLiteral("&OK"), this), "cmdOK");
-    cmdOK->setDefault(true);
+    QHBoxLayout* buttons = NewOKCancelRow(this, cmdOK, cmdCancel);
     cmdOK->setEnabled(false);
-    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel");
-    cmdCancel->setAutoDefault(false);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(groupConnectoid);
-    layout->addWidget(groupTime);
-    layout->addWidget(groupDays);
-    layout->addWidget(groupValues);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    StackEntryDialog(this, {groupConnectoid, groupTime, groupDays, groupValues}, buttons);
     setMinimumSize(186, 327);
 
     FormCreate();
@@ -197,8 +179,7 @@ void TfrmInsertCosting::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (timesFilled)
         return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     FormShow();
     FormActivate();
 }

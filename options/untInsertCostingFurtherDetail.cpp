@@ -9,20 +9,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TfrmInsertCostingFurtherDetail::TfrmInsertCostingFurtherDetail(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmInsertCostingFurtherDetail"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 31);
+    SetDialogFrame(this, "frmInsertCostingFurtherDetail", 31);
 
     auto* grid = new QGridLayout;
     cboConnectoidName = Named(new QComboBox(this), "cboConnectoidName");
@@ -73,8 +68,7 @@ TfrmInsertCostingFurtherDetail::TfrmInsertCostingFurtherDetail(QWidget* parent) 
 void TfrmInsertCostingFurtherDetail::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 bool TfrmInsertCostingFurtherDetail::IsSwitchOption(const std::string& option)

@@ -1,16 +1,16 @@
 #include "untInsertPOP3.h"
 
+#include "untFormLayout.h"
+
 #include "untTables.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TfrmInsertPOP3::TfrmInsertPOP3(QWidget* parent) : QDialog(parent)
@@ -20,10 +20,7 @@ TfrmInsertPOP3::TfrmInsertPOP3(QWidget* parent) : QDialog(parent)
 
 void TfrmInsertPOP3::FormCreate()
 {
-    setObjectName(QStringLiteral("frmInsertPOP3"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 19);
+    SetDialogFrame(this, "frmInsertPOP3", 19);
     setWindowTitle(QString::fromStdString(DialogCaption));
 
     auto* group = new QGroupBox(QStringLiteral("General Details"), this);
@@ -47,20 +44,8 @@ void TfrmInsertPOP3::FormCreate()
     chkIncludeInStartupCheck->setObjectName(QStringLiteral("chkIncludeInStartupCheck"));
     grid->addWidget(chkIncludeInStartupCheck, 3, 1);
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QHBoxLayout* buttons = NewOKCancelRow(this, cmdOK, cmdCancel);
+    StackEntryDialog(this, {group}, buttons);
 
     txtServer->setText(QString::fromStdString(POP3Entry.Server));
     txtUsername->setText(QString::fromStdString(POP3Entry.User_Name));
@@ -77,8 +62,7 @@ void TfrmInsertPOP3::FormCreate()
 void TfrmInsertPOP3::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TfrmInsertPOP3::ValidatePOP3Input()

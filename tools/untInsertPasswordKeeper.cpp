@@ -5,11 +5,9 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QValidator>
 
 namespace {
@@ -53,12 +51,6 @@ QGroupBox* PasswordFieldsGroup(QWidget* parent, QLineEdit*& company, QLineEdit*&
     comments = Field(group, grid, 3, "Comments", "txtComments", typPasswordKeeperInformation::CommentsRoom);
     grid->setColumnMinimumWidth(1, 260);
     return group;
-}
-
-void CentreOnScreen(QWidget* dialog)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
 }
 
 TfrmInsertPasswordKeeper::TfrmInsertPasswordKeeper(QWidget* parent) : QDialog(parent)

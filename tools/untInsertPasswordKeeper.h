@@ -4,6 +4,8 @@
 // stores the entry in the first free slot of PasswordEntries; in properties mode the caller
 // copies PasswordEntry back. OK is refused while Company is empty (an entry without a company
 // would occupy no slot), and the edits take only characters that the file can hold.
+#include "untFormLayout.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -38,5 +40,3 @@ class QWidget;
 // dialog); the edits are named txtCompany, txtUserName, txtPassword and txtComments.
 QGroupBox* PasswordFieldsGroup(QWidget* parent, QLineEdit*& company, QLineEdit*& userName,
                                QLineEdit*& password, QLineEdit*& comments);
-// Centres a dialog on the screen.
-void CentreOnScreen(QWidget* dialog);

@@ -1,16 +1,16 @@
 #include "untInsertToolDefault.h"
 
+#include "untFormLayout.h"
+
 #include "untTables.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,10 +29,7 @@ TfrmInsertToolDefault::TfrmInsertToolDefault(QWidget* parent) : QDialog(parent)
 
 void TfrmInsertToolDefault::FormCreate()
 {
-    setObjectName(QStringLiteral("frmInsertToolDefault"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setProperty("helpContext", 8);
+    SetDialogFrame(this, "frmInsertToolDefault", 8);
     setWindowTitle(QString::fromStdString(DialogCaption));
 
     auto* group = new QGroupBox(QStringLiteral("General Details"), this);
@@ -59,20 +56,8 @@ void TfrmInsertToolDefault::FormCreate()
     grid->addWidget(txtDescription, 1, 1);
     grid->addWidget(chkDefault, 2, 1);
 
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QHBoxLayout* buttons = NewOKCancelRow(this, cmdOK, cmdCancel);
+    StackEntryDialog(this, {group}, buttons);
 
     txtHost->setText(QString::fromStdString(ToolEntry.Host));
     txtDescription->setText(QString::fromStdString(ToolEntry.Description));
@@ -88,8 +73,7 @@ void TfrmInsertToolDefault::FormCreate()
 void TfrmInsertToolDefault::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TfrmInsertToolDefault::txtHostKeyUp()

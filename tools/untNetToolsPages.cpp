@@ -5,6 +5,7 @@
 
 #include "untCodepage.h"
 #include "untColumns.h"
+#include "untFormLayout.h"
 #include "untMainLink.h"
 #include "untRegistry.h"
 #include "untServices.h"
@@ -39,12 +40,6 @@ using klom::qtplatform::Pop3Client;
 
 namespace {
 
-template <typename T> T* Named(T* widget, const std::string& name)
-{
-    widget->setObjectName(QString::fromStdString(name));
-    return widget;
-}
-
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -58,19 +53,7 @@ void Warn(const std::string& text)
 QTreeWidget* ReportList(QWidget* parent, const char* name, std::initializer_list<const char*> columns,
                         std::initializer_list<int> widths)
 {
-    auto* list = Named(new QTreeWidget(parent), name);
-    QStringList captions;
-    for (const char* c : columns)
-        captions << QString::fromUtf8(c);
-    list->setHeaderLabels(captions);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsClickable(false);
-    list->header()->setSectionsMovable(false);
+    auto* list = NewReportList(parent, name, columns);
     int column = 0;
     for (int w : widths)
         list->setColumnWidth(column++, w);

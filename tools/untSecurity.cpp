@@ -1,12 +1,12 @@
 #include "untSecurity.h"
 
+#include "untFormLayout.h"
+
 #include "untTables.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 TfrmSecurity::TfrmSecurity(QWidget* parent) : QDialog(parent)
 {
@@ -40,8 +40,7 @@ TfrmSecurity::TfrmSecurity(QWidget* parent) : QDialog(parent)
 void TfrmSecurity::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     txtPassword->setFocus();
 }
 

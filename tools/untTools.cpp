@@ -9,6 +9,7 @@
 #include "untWebNotifyPages.h"
 
 #include "untColumns.h"
+#include "untFormLayout.h"
 #include "untMainLink.h"
 #include "untRegistry.h"
 #include "untServices.h"
@@ -30,7 +31,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -52,12 +52,6 @@ constexpr int MinHeight = 450;
 
 using klom::platform::MessageKind;
 using klom::platform::services;
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QWidget* Page(const char* name, int helpContext)
 {
@@ -192,42 +186,21 @@ int TfrmTools::Execute(QWidget* parent)
 
 void TfrmTools::FormCreate()
 {
-    setObjectName(QStringLiteral("frmTools"));
+    SetDialogFrame(this, "frmTools", 8);
     setWindowTitle(QStringLiteral("Tools"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setMinimumSize(MinWidth, MinHeight);
-    setProperty("helpContext", 8);
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    SetSmallFont(this);
 
-    listvSections = Named(new QListWidget(this), "listvSections");
-    listvSections->setViewMode(QListView::IconMode);
-    listvSections->setIconSize(QSize(32, 32));
-    listvSections->setMovement(QListView::Static);
-    listvSections->setFlow(QListView::TopToBottom);
-    listvSections->setWrapping(false);
-    listvSections->setWordWrap(true);
-    listvSections->setGridSize(QSize(74, 66));
-    listvSections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listvSections->setSelectionMode(QAbstractItemView::SingleSelection);
-    listvSections->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listvSections = NewSectionList(this, QSize(74, 66));
     listvSections->setStyleSheet(QStringLiteral("QListWidget#listvSections { background: #FFFFE0; }"));
-    const std::pair<const char*, QStyle::StandardPixmap> sections[] = {
-        {"Web Notification", QStyle::SP_DriveNetIcon},
-        {"Password Database", QStyle::SP_DialogSaveButton},
-        {"Finger", QStyle::SP_FileDialogContentsView},
-        {"Ping", QStyle::SP_BrowserReload},
-        {"POP3", QStyle::SP_DirHomeIcon}};
-    for (const auto& [caption, icon] : sections)
-        new QListWidgetItem(style()->standardIcon(icon), QString::fromUtf8(caption), listvSections);
-    connect(listvSections, &QListWidget::itemSelectionChanged, this, [this] {
-        const auto selected = listvSections->selectedItems();
-        if (!selected.isEmpty())
-            listvSectionsSelectItem(selected.first(), true);
-    });
+    AddSections(listvSections, {{"Web Notification", QStyle::SP_DriveNetIcon},
+                                {"Password Database", QStyle::SP_DialogSaveButton},
+                                {"Finger", QStyle::SP_FileDialogContentsView},
+                                {"Ping", QStyle::SP_BrowserReload},
+                                {"POP3", QStyle::SP_DirHomeIcon}});
+    OnSectionSelected(listvSections, this,
+                      [this](QListWidgetItem* item) { listvSectionsSelectItem(item, true); });
 
     pageTools = Named(new QTabWidget(this), "pageTools");
     tabFinger = Page("tabFinger", 17);
@@ -271,22 +244,13 @@ void TfrmTools::FormCreate()
     // 1. The stored outer size; one larger than the screen gives the least size.
     {
         TRegIniFile registry(KLOMRegistryKey);
-        int w = registry.ReadInteger("", "Tools_Window_Width", MinWidth);
-        int h = registry.ReadInteger("", "Tools_Window_Height", MinHeight);
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize screenSize = screen ? screen->size() : QSize(w, h);
-        if (w > screenSize.width())
-            w = MinWidth;
-        if (h > screenSize.height())
-            h = MinHeight;
-        resize(w, h);
+        resize(StoredSizeOnScreen(registry.ReadInteger("", "Tools_Window_Width", MinWidth),
+                                  registry.ReadInteger("", "Tools_Window_Height", MinHeight),
+                                  QSize(MinWidth, MinHeight)));
     }
 
     // 2. The main window's window items and auto-hide stay off while this window is open.
-    if (MainWindowLink) {
-        MainWindowLink->SetAutoHideEnabled(false);
-        MainWindowLink->SetWindowMenuItemsEnabled(false);
-    }
+    MainWindowItemsOff();
     // 3.
     PasswordUnlocked = false;
     CancelPressed = false;
@@ -447,19 +411,8 @@ void TfrmTools::CreatePasswordKeeperPage()
 {
     groupPasswordKeeper =
         Named(new QGroupBox(QStringLiteral("General"), tabPasswordKeeper), "groupPasswordKeeper");
-    lstvPasswordKeeper = Named(new QTreeWidget(groupPasswordKeeper), "lstvPasswordKeeper");
-    lstvPasswordKeeper->setHeaderLabels({QStringLiteral("Company"), QStringLiteral("User Name"),
-                                         QStringLiteral("Password"), QStringLiteral("Comments"),
-                                         QStringLiteral("Record_Number")});
-    lstvPasswordKeeper->setRootIsDecorated(false);
-    lstvPasswordKeeper->setUniformRowHeights(true);
-    lstvPasswordKeeper->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstvPasswordKeeper->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstvPasswordKeeper->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstvPasswordKeeper->setSortingEnabled(false);
-    lstvPasswordKeeper->header()->setSectionsClickable(false);
-    lstvPasswordKeeper->header()->setSectionsMovable(false);
-    lstvPasswordKeeper->header()->setStretchLastSection(false);
+    lstvPasswordKeeper = NewReportList(groupPasswordKeeper, "lstvPasswordKeeper",
+                                       {"Company", "User Name", "Password", "Comments", "Record_Number"});
     lstvPasswordKeeper->setColumnHidden(4, true);
     lstvPasswordKeeper->installEventFilter(this);
     lstvPasswordKeeper->viewport()->installEventFilter(this);
@@ -482,8 +435,7 @@ void TfrmTools::showEvent(QShowEvent* event)
     if (shownOnce)
         return;
     shownOnce = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     RunGuarded([this] { FormShow(); });
 }
 
@@ -496,8 +448,7 @@ void TfrmTools::FormShow()
     // 3.
     webPages->FillAutoExcludeList();
     // 4.
-    if (Settings.Show_Digital_Display != 2 && MainWindowLink && MainWindowLink->Connected())
-        MainWindowLink->ShowDigitalDisplay();
+    ShowDigitalDisplayDuringCall();
     // 5.
     raise();
     activateWindow();
@@ -742,11 +693,7 @@ void TfrmTools::FormClose()
         netPages->cmdPOP3CancelClick();
     });
     // 3. and 4.
-    if (MainWindowLink) {
-        if (Settings.Intelligent_Display != 0 && Settings.Show_Digital_Display != 2)
-            MainWindowLink->SetAutoHideEnabled(true);
-        MainWindowLink->SetWindowMenuItemsEnabled(true);
-    }
+    MainWindowItemsBack();
 }
 
 // --- Option handlers ---
