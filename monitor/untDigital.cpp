@@ -1,9 +1,9 @@
 #include "untDigital.h"
 
+#include "untConfiguration.h"
 #include "untHelp.h"
 #include "untLCDLabel.h"
 #include "untLogFiles.h"
-#include "untConfiguration.h"
 #include "untLogGUI.h"
 #include "untPasswordDatabase.h"
 #include "untProgram.h"

@@ -68,4 +68,3 @@ void WritePasswordDatabase(const std::string& FileName)
     if (!ReplaceDatabaseFile(FileName, PasswordDatabaseImage(), error))
         throw std::runtime_error("The password database " + FileName + " cannot be written: " + error);
 }
-

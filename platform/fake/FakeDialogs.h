@@ -28,10 +28,22 @@ public:
         script_.push_back({Kind::Message, kind, std::move(textPart), answer, std::nullopt, 0});
     }
     // Expect an input box or chooser; nullopt answers Cancel.
-    void expectInput(std::optional<std::string> answer) { script_.push_back({Kind::Input, {}, "", true, std::move(answer), 0}); }
-    void expectOpenFile(std::optional<std::string> answer) { script_.push_back({Kind::OpenFile, {}, "", true, std::move(answer), 0}); }
-    void expectSaveFile(std::optional<std::string> answer) { script_.push_back({Kind::SaveFile, {}, "", true, std::move(answer), 0}); }
-    void expectFolder(std::optional<std::string> answer) { script_.push_back({Kind::Folder, {}, "", true, std::move(answer), 0}); }
+    void expectInput(std::optional<std::string> answer)
+    {
+        script_.push_back({Kind::Input, {}, "", true, std::move(answer), 0});
+    }
+    void expectOpenFile(std::optional<std::string> answer)
+    {
+        script_.push_back({Kind::OpenFile, {}, "", true, std::move(answer), 0});
+    }
+    void expectSaveFile(std::optional<std::string> answer)
+    {
+        script_.push_back({Kind::SaveFile, {}, "", true, std::move(answer), 0});
+    }
+    void expectFolder(std::optional<std::string> answer)
+    {
+        script_.push_back({Kind::Folder, {}, "", true, std::move(answer), 0});
+    }
     // Expect the print dialog; nullopt answers Cancel.
     void expectPrint(std::optional<platform::PrintTarget> answer)
     {
@@ -45,8 +57,8 @@ public:
     bool message(platform::MessageKind kind, const std::string& text, const std::string& caption) override
     {
         shown.push_back({Kind::Message, kind, text, caption});
-        if (!script_.empty() && script_.front().kind == Kind::Message && script_.front().messageKind == kind &&
-            text.find(script_.front().textPart) != std::string::npos) {
+        if (!script_.empty() && script_.front().kind == Kind::Message &&
+            script_.front().messageKind == kind && text.find(script_.front().textPart) != std::string::npos) {
             const bool answer = script_.front().answer;
             script_.pop_front();
             return answer;
@@ -60,11 +72,13 @@ public:
     {
         return textAnswer(Kind::Input, prompt, caption);
     }
-    std::optional<std::string> openFileName(const std::string& caption, const std::string&, const std::string&) override
+    std::optional<std::string> openFileName(const std::string& caption, const std::string&,
+                                            const std::string&) override
     {
         return textAnswer(Kind::OpenFile, "", caption);
     }
-    std::optional<std::string> saveFileName(const std::string& caption, const std::string&, const std::string&) override
+    std::optional<std::string> saveFileName(const std::string& caption, const std::string&,
+                                            const std::string&) override
     {
         return textAnswer(Kind::SaveFile, "", caption);
     }

@@ -8,13 +8,13 @@
 #include "untSettings.h"
 #include "untTables.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QApplication>
 
 #include <filesystem>
 #include <gmock/gmock.h>
