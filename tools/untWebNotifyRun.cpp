@@ -275,7 +275,13 @@ void TWebNotifyRun::StartRow(int r)
     Request request;
     request.client = client;
     request.run = run_;
-    request.body = std::make_unique<QFile>(QString::fromStdString(BodyFile(r)));
+    // A new file each request: a FIFO left at the path would block the open (and the whole
+    // program with it), and a link would have the page written over whatever it points to.
+    const std::string bodyFile = BodyFile(r);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(bodyFile, ec)))
+        removeFile(bodyFile);
+    request.body = std::make_unique<QFile>(QString::fromStdString(bodyFile));
     request.body->open(QIODevice::WriteOnly | QIODevice::Truncate);
     client->setReceiveStream(request.body.get());
     requests_.push_back(std::move(request));

@@ -20,9 +20,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +169,48 @@ TEST_F(WebNotifyRunTest, RowsAreNumberedInTitleOrderAndGoDeletesTheOldPageFiles)
     go();
     EXPECT_TRUE(fs::is_regular_file(folder + "Logs/notify.bin"));
     EXPECT_EQ(log(), "Log Created : 01/06/01 12:00:01\r\n");
+}
+
+TEST_F(WebNotifyRunTest, WhateverStandsAtAPageFileIsReplacedNotWrittenThrough)
+{
+    // Go deletes only plain page files: a FIFO or a link left in the Logs folder outlives it.
+    ScriptedServer server;
+    server.respond = [&](const QByteArray& line, QTcpSocket& peer) {
+        if (line.isEmpty()) {
+            peer.write(Reply("200 OK", "", Page(100)));
+            peer.disconnectFromHost();
+        }
+        return QByteArray();
+    };
+    const std::string pageFile = folder + "Logs/0.htm";
+    const std::string outside = folder + "outside.txt";
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        fs::create_directories(folder + "Logs");
+        fs::remove(pageFile);
+        int reader = -1;
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(pageFile.c_str(), 0600), 0);
+            // Held open so that a page written into the FIFO fails the test here and does not
+            // freeze it: without a reader, opening the FIFO to write blocks the program.
+            reader = ::open(pageFile.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+        } else {
+            KlomTestEnv::writeFile(outside, "not a page");
+            fs::create_symlink(outside, pageFile);
+        }
+        favourites.clear();
+        favourite("P", "http://127.0.0.1:" + std::to_string(server.port()) + "/");
+        go();
+        if (reader >= 0)
+            ::close(reader);
+        EXPECT_EQ(run.Rows()[0].Image, 6);
+        EXPECT_EQ(run.Rows()[0].Size, "100");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pageFile)));
+        EXPECT_EQ(KlomTestEnv::readFile(pageFile), Page(100));
+        if (!fifo)
+            EXPECT_EQ(KlomTestEnv::readFile(outside), "not a page");
+    }
 }
 
 TEST_F(WebNotifyRunTest, TheVerdictOfRealPages)
