@@ -453,6 +453,9 @@ void TWebNotifyPages::SaveAutoExcludes()
 
 void TWebNotifyPages::btnWebNotifyStopClick()
 {
+    // Stop, and the window's closing, also drop a Go or Continue still waiting for the stopped
+    // run: nothing starts once the window has gone.
+    pendingStart_ = PendingStart::None;
     run_->Stop();
     if (!Settings.Recurse_Frame_Pages)
         btnWebNotifyResultsContinue->setEnabled(true);

@@ -753,6 +753,47 @@ TEST_F(WebNotifyResultsPage, StopThenGoOrContinueAtOnceWaitForTheStoppedRequests
     }
 }
 
+TEST_F(WebNotifyResultsPage, ClosingTheWindowDropsAGoPressedWhileTheStoppedRunSettles)
+{
+    ScriptedServer server;
+    bool answer = false;
+    server.respond = [&](const QByteArray& line, QTcpSocket& peer) {
+        if (line.isEmpty() && answer) {
+            peer.write(Reply("200 OK", "", Page(100)));
+            peer.disconnectFromHost();
+        }
+        return QByteArray();
+    };
+    for (int i = 0; i < 3; ++i)
+        shortcut("s" + std::to_string(i),
+                 "http://127.0.0.1:" + std::to_string(server.port()) + "/" + std::to_string(i));
+    pages->SectionSelected();
+    pages->btnWebNotifyGo->setEnabled(true);
+    ResetNotifySections();
+
+    bool pressed = false;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (pressed || Count(server.received.toStdString(), "\r\n\r\n") < 3)
+            return;
+        pressed = true;
+        answer = true;
+        pages->btnWebNotifyStop->click();
+        pages->btnWebNotifyGo->click();
+        // The window closes (OK, Cancel or its close box) before the stopped run has settled.
+        pages->btnWebNotifyStopClick();
+    });
+    watcher.start();
+    pages->btnWebNotifyGo->click();
+    watcher.stop();
+
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(server.connections, 3) << "no run starts once the window has closed";
+    EXPECT_EQ(Count(log(), ": START - "), 3);
+    EXPECT_FALSE(pages->Run().Running());
+}
+
 TEST_F(WebNotifyResultsPage, HeaderClicksSortTheResults)
 {
     auto row = [](const char* title, const char* size) {
