@@ -162,7 +162,10 @@ void TWebNotifyRun::RunWebNotifyChecks()
 
     CreateFolder(logsFolder());
     const std::string logFile = logsFolder() + "notify.bin";
-    if (Settings.Backup_Log && std::filesystem::exists(logFile)) {
+    // A Logs folder that cannot be looked into leaves the run without a log, not the program
+    // ended by an error.
+    std::error_code existsError;
+    if (Settings.Backup_Log && std::filesystem::exists(logFile, existsError)) {
         std::error_code ec;
         std::filesystem::copy_file(logFile, logsFolder() + "notify.bak",
                                    std::filesystem::copy_options::overwrite_existing, ec);

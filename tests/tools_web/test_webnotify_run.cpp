@@ -213,6 +213,20 @@ TEST_F(WebNotifyRunTest, WhateverStandsAtAPageFileIsReplacedNotWrittenThrough)
     }
 }
 
+TEST_F(WebNotifyRunTest, ALogsFolderThatCannotBeLookedIntoEndsTheRunQuietly)
+{
+    // A link that points at itself: every look at a file in it fails (as on a share gone away).
+    fs::remove_all(folder + "Logs");
+    fs::create_symlink(folder + "Logs", folder + "Logs");
+    Settings.Backup_Log = true;
+    favourite("P", "http://127.0.0.1:1/");
+    EXPECT_NO_THROW(go());
+    EXPECT_FALSE(run.Running());
+    ASSERT_EQ(run.Rows().size(), 1u);
+    EXPECT_EQ(run.Rows()[0].Image, 5);
+    fs::remove(folder + "Logs");
+}
+
 TEST_F(WebNotifyRunTest, TheVerdictOfRealPages)
 {
     PythonHttpServer server;
