@@ -383,9 +383,11 @@ private:
 
     void insert(std::size_t at, std::string text)
     {
-        // A last line without its line end gets one, so that nothing is joined to it.
-        if (at == lines_.size() && !lines_.empty() && lines_.back().eol.empty())
-            lines_.back().eol = "\n";
+        // A last line without its line end (none, or a lone CR, which the reader does not take
+        // for one) gets one, so that nothing is joined to it.
+        if (at == lines_.size() && !lines_.empty() &&
+            (lines_.back().eol.empty() || lines_.back().eol.back() != '\n'))
+            lines_.back().eol += "\n";
         Line line;
         line.text = std::move(text);
         line.eol = "\n";

@@ -451,6 +451,9 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
         "A=1\r\n; c\r\n[S1]\r\nX=1\r\n[S2]\r\nX=2\r\n[S1]\r\nY=3",
         "\xEF\xBB\xBF[S2]\nX=a\nX=b\nnot a value\n[S3\n=empty name\n\n[S1]\n",
         "B=2\n[S3]\n;x=1\n[ S1]\nZ=z\n",
+        // A last line ended by a lone CR, a header "[]" for the values in the key, escaped names.
+        "[S2]\nX=1\r",
+        "[]\nA=5\n[S\\x31]\n\\x59=7\rZ=8\r",
     };
     const char* sections[] = {"", "S1", "S2", "S3", " S1", "New"};
     const char* names[] = {"A", "B", "X", "Y", "Z", "", "=odd"};
@@ -462,7 +465,7 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ResetRegistryCache();
-        writeFile(settingsFile(), starts[next(4)]);
+        writeFile(settingsFile(), starts[next(std::size(starts))]);
         TRegIniFile reg(KLOMRegistryKey);
         for (int i = 0, n = 1 + static_cast<int>(next(8)); i < n; ++i) {
             const std::string section = sections[next(6)];
