@@ -410,6 +410,15 @@ TEST_F(LogFilesTest, AnOldLayoutLogIsAddedToTheCurrentOneOnce)
     EXPECT_EQ(KlomTestEnv::readFile(log), current + earlier) << "added once";
     EXPECT_FALSE(fs::exists(old));
 
+    // An old log that could not be deleted (a program folder the user may not write), with
+    // calls logged since: its calls are in the log already and are not added again.
+    KlomTestEnv::writeFile(old, earlier);
+    AppendCallRecord(log, Call(36200, "later"));
+    const std::string grown = KlomTestEnv::readFile(log);
+    EXPECT_TRUE(MergeOldCallLog(old, log, backup));
+    EXPECT_EQ(KlomTestEnv::readFile(log), grown) << "added once";
+    EXPECT_FALSE(fs::exists(old));
+
     // Only one of the two: nothing to do here (the move takes an old log without a current one).
     KlomTestEnv::writeFile(old, earlier);
     fs::remove(log);
