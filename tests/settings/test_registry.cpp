@@ -1,7 +1,10 @@
 // The settings store: its read rules, its file format and how saves behave.
 #include "SettingsTestEnv.h"
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -327,6 +330,26 @@ TEST_F(SharedFile, AReadSeesTheFileAsItIsNowAndASaveKeepsWhatAnotherWriterAdded)
                                         "[Costing3]\n"
                                         "Days=1\n"
                                         "FreeMinutes=5\n");
+}
+
+TEST_F(SharedFile, AWriteInPlaceThatPutsTheTimeBackIsStillSeen)
+{
+    // A copy taken with "cp -p" written back over the file: the same inode, the same size and
+    // the modification time of the copy.
+    writeFile(settingsFile(), "Delay=1\n");
+    const auto then = std::filesystem::last_write_time(settingsFile()) - std::chrono::hours(1);
+    std::filesystem::last_write_time(settingsFile(), then);
+    TRegIniFile reg(KLOMRegistryKey);
+    EXPECT_EQ(reg.ReadString("", "Delay", ""), "1");
+    {
+        std::ofstream inPlace(settingsFile(), std::ios::binary | std::ios::trunc);
+        inPlace << "Delay=2\n";
+    }
+    std::filesystem::last_write_time(settingsFile(), then);
+    EXPECT_EQ(reg.ReadString("", "Delay", ""), "2");
+    reg.WriteString("", "Other", "x");
+    reg.UpdateFile();
+    EXPECT_EQ(readFile(settingsFile()), "Delay=2\nOther=x\n");
 }
 
 TEST_F(SharedFile, DeletionsAndErasedSectionsStayDoneAndTouchNothingElse)
