@@ -352,6 +352,25 @@ TEST_F(SharedFile, AWriteInPlaceThatPutsTheTimeBackIsStillSeen)
     EXPECT_EQ(readFile(settingsFile()), "Delay=2\nOther=x\n");
 }
 
+TEST_F(SharedFile, ASaveThroughASymbolicLinkKeepsTheLinkAndChangesTheFileItNames)
+{
+    // The user keeps the settings with other files elsewhere and links them in.
+    const std::filesystem::path kept = env.root / "dotfiles/klom-settings.ini";
+    std::filesystem::create_directories(kept.parent_path());
+    std::filesystem::create_directories(settingsFile().parent_path());
+    writeFile(kept, "[Costing1]\nDays=62\n");
+    std::filesystem::create_symlink(kept, settingsFile());
+    {
+        TRegIniFile reg(KLOMRegistryKey);
+        EXPECT_EQ(reg.ReadString("Costing1", "Days", ""), "62");
+        reg.WriteString("Costing1", "Days", "31");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(settingsFile()));
+    EXPECT_EQ(readFile(kept), "[Costing1]\nDays=31\n");
+    ResetRegistryCache();
+    EXPECT_EQ(TRegIniFile(KLOMRegistryKey).ReadString("Costing1", "Days", ""), "31");
+}
+
 TEST_F(SharedFile, DeletionsAndErasedSectionsStayDoneAndTouchNothingElse)
 {
     writeFile(settingsFile(), "A=1\n[Application1]\nFilename=x\n; about 2\n[Application2]\nFilename=y\n"
