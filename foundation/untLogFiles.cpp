@@ -471,8 +471,16 @@ void CompactCallLog(const std::string& Folder)
             kept.append(*bytes, at, kCallSize);
     kept.append(*bytes, at, std::string::npos);
 
-    // log.new whole and on disk first, then in the log's place in one step.
     std::string error;
+    std::error_code linkError;
+    if (fs::is_symlink(log, linkError)) {
+        // A log the user keeps elsewhere and links in is replaced where it lies (a rename of
+        // log.new would put a separate copy in place of the link), in one step as well.
+        if (!klom::platform::services().folders->replaceFile(log, kept, error))
+            throw EInOutError("I/O error: cannot write " + log + ": " + error);
+        return;
+    }
+    // log.new whole and on disk first, then in the log's place in one step.
     if (!klom::platform::services().folders->replaceFile(fresh, kept, error))
         throw EInOutError("I/O error: cannot write " + fresh + ": " + error);
     std::error_code ec;

@@ -232,6 +232,19 @@ TEST_F(LogFilesTest, CompactionDropsTheDeletedRecordsAndKeepsACopy)
     EXPECT_FALSE(fs::exists(folder + "Logs/log.new"));
 }
 
+TEST_F(LogFilesTest, CompactingALinkedLogCompactsTheFileItNamesAndKeepsTheLink)
+{
+    const std::string elsewhere = folder + "kept/calls.bin";
+    fs::create_directories(folder + "kept");
+    const auto live = Call(36000, "isp0");
+    KlomTestEnv::writeFile(elsewhere, EncodeCallRecord(live) + EncodeCallRecord(Call(36001, "isp1", 1)));
+    fs::remove(log);
+    fs::create_symlink(elsewhere, log);
+    CompactCallLog(folder);
+    EXPECT_TRUE(fs::is_symlink(log));
+    EXPECT_EQ(KlomTestEnv::readFile(elsewhere), EncodeCallRecord(live));
+}
+
 TEST_F(LogFilesTest, CompactingALogOfDeletedRecordsLeavesAnEmptyFile)
 {
     AppendCallRecord(log, Call(36000, "isp1", DeletedMark));
