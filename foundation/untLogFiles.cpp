@@ -471,8 +471,16 @@ void CompactCallLog(const std::string& Folder)
             kept.append(*bytes, at, kCallSize);
     kept.append(*bytes, at, std::string::npos);
 
-    // log.new whole and on disk first, then in the log's place in one step.
     std::string error;
+    std::error_code linkError;
+    if (fs::is_symlink(log, linkError)) {
+        // A log the user keeps elsewhere and links in is replaced where it lies (a rename of
+        // log.new would put a separate copy in place of the link), in one step as well.
+        if (!klom::platform::services().folders->replaceFile(log, kept, error))
+            throw EInOutError("I/O error: cannot write " + log + ": " + error);
+        return;
+    }
+    // log.new whole and on disk first, then in the log's place in one step.
     if (!klom::platform::services().folders->replaceFile(fresh, kept, error))
         throw EInOutError("I/O error: cannot write " + fresh + ": " + error);
     std::error_code ec;
@@ -524,10 +532,16 @@ bool MergeOldCallLog(const std::string& OldLog, const std::string& LogFile, cons
         // The current log as it is, before anything is added to it.
         BackUpCallLog(LogFile, Backup);
         const std::string calls = old->substr(0, old->size() / kCallSize * kCallSize);
-        // An earlier start that died before the old log was deleted has added its calls
-        // already: they end the current log.
-        const bool added = current->size() >= calls.size() &&
-                           current->compare(current->size() - calls.size(), calls.size(), calls) == 0;
+        // An earlier start that died before the old log was deleted, or could not delete it,
+        // has added its calls already: they stand in the current log at a record boundary,
+        // followed by any calls logged since.
+        bool added = false;
+        for (std::size_t at = current->find(calls); !calls.empty() && at != std::string::npos;
+             at = current->find(calls, at + 1))
+            if (at % kCallSize == 0) {
+                added = true;
+                break;
+            }
         if (!added && !calls.empty()) {
             if (IsReadOnly(LogFile))
                 throw EInOutError(LogFile + " is read-only");

@@ -60,7 +60,8 @@ inline constexpr std::uint8_t DeletedMark = 1;
 // Drops the records marked Deleted (DeletedMark) from Folder + "Logs/log.bin" (Folder ends
 // with "/"); every other record, and a torn tail, stays. "Logs/log.cmp" keeps a copy of the
 // log as it was (BackUpCallLog). The kept records are written to "Logs/log.new", flushed to
-// disk and renamed over the log, so a failure on the way leaves the log as it was
+// disk and renamed over the log (a log behind a symbolic link is replaced where it lies, in one
+// step as well), so a failure on the way leaves the log as it was
 // (EInOutError). Nothing happens when there is no log. A file most of whose records hold no
 // plausible dates (not finite, or outside 1980 to 2100) is not a call log and is left as it is
 // with a warning; so is a read-only log that holds removed calls.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,10 @@ struct RegistryKeyModel {
     std::string fileText;
     klom::platform::FileStamp stamp;
     bool everRead = false;
+    // The stamp was taken within a tick of the file system's clock of the file's last change:
+    // another change in the same tick may leave every part of it as it was, so the next read
+    // looks at the text itself.
+    bool stampRecent = false;
     // The changes made since then, in order.
     std::vector<RegistryChange> pending;
     // The view that every read answers from: the file's text with the pending changes applied.
@@ -215,10 +220,23 @@ klom::platform::IFolders& folders()
 
 // Reads the file again when it is no longer the version last read or saved. False with the
 // reason when it cannot be read; the model then keeps what it had.
+// Whether a file's times lie so close to now that a change in the same tick of the file
+// system's clock (several milliseconds on Linux) could keep them.
+bool isRecent(const klom::platform::FileStamp& stamp)
+{
+    if (!stamp.exists)
+        return false;
+    constexpr std::int64_t TickMarginNs = 50'000'000;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    return now - std::max(stamp.mtimeNs, stamp.ctimeNs) < TickMarginNs;
+}
+
 bool refresh(RegistryKeyModel& model, std::string& error)
 {
     const klom::platform::FileStamp now = folders().fileStamp(model.fileName);
-    if (model.everRead && now == model.stamp)
+    if (model.everRead && now == model.stamp && !model.stampRecent)
         return true;
     std::string text;
     switch (folders().readRegularFile(model.fileName, MaxSettingsFileSize, text, error)) {
@@ -228,10 +246,13 @@ bool refresh(RegistryKeyModel& model, std::string& error)
     case klom::platform::ReadResult::Failed:
         return false;
     }
+    const bool changed = !model.everRead || text != model.fileText;
     model.fileText = std::move(text);
     model.stamp = now;
+    model.stampRecent = isRecent(now);
     model.everRead = true;
-    model.rebuildView();
+    if (changed)
+        model.rebuildView();
     return true;
 }
 
@@ -383,9 +404,11 @@ private:
 
     void insert(std::size_t at, std::string text)
     {
-        // A last line without its line end gets one, so that nothing is joined to it.
-        if (at == lines_.size() && !lines_.empty() && lines_.back().eol.empty())
-            lines_.back().eol = "\n";
+        // A last line without its line end (none, or a lone CR, which the reader does not take
+        // for one) gets one, so that nothing is joined to it.
+        if (at == lines_.size() && !lines_.empty() &&
+            (lines_.back().eol.empty() || lines_.back().eol.back() != '\n'))
+            lines_.back().eol += "\n";
         Line line;
         line.text = std::move(text);
         line.eol = "\n";
@@ -416,6 +439,7 @@ bool trySave(RegistryKeyModel& model, std::string& error)
         if (!folders().replaceFile(model.fileName, text, error))
             return false;
         model.stamp = folders().fileStamp(model.fileName);
+        model.stampRecent = isRecent(model.stamp);
     }
     model.fileText = std::move(text);
     model.pending.clear();
@@ -653,6 +677,7 @@ void forgetKey(const std::string& fileName)
         model.fileText.clear();
         model.sections.clear();
         model.stamp = folders().fileStamp(fileName);
+        model.stampRecent = isRecent(model.stamp);
         model.everRead = true;
     }
 }

@@ -63,6 +63,9 @@ struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t mtimeNs = 0;
+    // Also set by a write that puts the modification time back (cp -p, touch -r), which no
+    // program can set.
+    std::int64_t ctimeNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
 

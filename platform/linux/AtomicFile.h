@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,8 +40,18 @@ inline bool MakeFolders(const std::string& path, std::string& error)
     return true;
 }
 
-inline bool ReplaceFile(const std::string& path, const std::string& contents, std::string& error)
+inline bool ReplaceFile(const std::string& linkOrPath, const std::string& contents, std::string& error)
 {
+    // A file the user keeps elsewhere behind a symbolic link is replaced where it lies: a
+    // rename over the link would put a separate copy in its place and leave the kept file old.
+    std::string path = linkOrPath;
+    struct stat link {};
+    if (::lstat(linkOrPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(linkOrPath.c_str(), nullptr)) {
+            path = resolved;
+            std::free(resolved);
+        }
+    }
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     if (!MakeFolders(folder, error))
@@ -99,6 +110,7 @@ inline FileStamp StampOf(const std::string& path)
     stamp.device = static_cast<std::uint64_t>(st.st_dev);
     stamp.inode = static_cast<std::uint64_t>(st.st_ino);
     stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return stamp;
 }
 

@@ -232,6 +232,19 @@ TEST_F(LogFilesTest, CompactionDropsTheDeletedRecordsAndKeepsACopy)
     EXPECT_FALSE(fs::exists(folder + "Logs/log.new"));
 }
 
+TEST_F(LogFilesTest, CompactingALinkedLogCompactsTheFileItNamesAndKeepsTheLink)
+{
+    const std::string elsewhere = folder + "kept/calls.bin";
+    fs::create_directories(folder + "kept");
+    const auto live = Call(36000, "isp0");
+    KlomTestEnv::writeFile(elsewhere, EncodeCallRecord(live) + EncodeCallRecord(Call(36001, "isp1", 1)));
+    fs::remove(log);
+    fs::create_symlink(elsewhere, log);
+    CompactCallLog(folder);
+    EXPECT_TRUE(fs::is_symlink(log));
+    EXPECT_EQ(KlomTestEnv::readFile(elsewhere), EncodeCallRecord(live));
+}
+
 TEST_F(LogFilesTest, CompactingALogOfDeletedRecordsLeavesAnEmptyFile)
 {
     AppendCallRecord(log, Call(36000, "isp1", DeletedMark));
@@ -408,6 +421,15 @@ TEST_F(LogFilesTest, AnOldLayoutLogIsAddedToTheCurrentOneOnce)
     KlomTestEnv::writeFile(old, earlier);
     EXPECT_TRUE(MergeOldCallLog(old, log, backup));
     EXPECT_EQ(KlomTestEnv::readFile(log), current + earlier) << "added once";
+    EXPECT_FALSE(fs::exists(old));
+
+    // An old log that could not be deleted (a program folder the user may not write), with
+    // calls logged since: its calls are in the log already and are not added again.
+    KlomTestEnv::writeFile(old, earlier);
+    AppendCallRecord(log, Call(36200, "later"));
+    const std::string grown = KlomTestEnv::readFile(log);
+    EXPECT_TRUE(MergeOldCallLog(old, log, backup));
+    EXPECT_EQ(KlomTestEnv::readFile(log), grown) << "added once";
     EXPECT_FALSE(fs::exists(old));
 
     // Only one of the two: nothing to do here (the move takes an old log without a current one).

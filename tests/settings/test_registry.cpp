@@ -1,7 +1,10 @@
 // The settings store: its read rules, its file format and how saves behave.
 #include "SettingsTestEnv.h"
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -329,6 +332,45 @@ TEST_F(SharedFile, AReadSeesTheFileAsItIsNowAndASaveKeepsWhatAnotherWriterAdded)
                                         "FreeMinutes=5\n");
 }
 
+TEST_F(SharedFile, AWriteInPlaceThatPutsTheTimeBackIsStillSeen)
+{
+    // A copy taken with "cp -p" written back over the file: the same inode, the same size and
+    // the modification time of the copy.
+    writeFile(settingsFile(), "Delay=1\n");
+    const auto then = std::filesystem::last_write_time(settingsFile()) - std::chrono::hours(1);
+    std::filesystem::last_write_time(settingsFile(), then);
+    TRegIniFile reg(KLOMRegistryKey);
+    EXPECT_EQ(reg.ReadString("", "Delay", ""), "1");
+    {
+        std::ofstream inPlace(settingsFile(), std::ios::binary | std::ios::trunc);
+        inPlace << "Delay=2\n";
+    }
+    std::filesystem::last_write_time(settingsFile(), then);
+    EXPECT_EQ(reg.ReadString("", "Delay", ""), "2");
+    reg.WriteString("", "Other", "x");
+    reg.UpdateFile();
+    EXPECT_EQ(readFile(settingsFile()), "Delay=2\nOther=x\n");
+}
+
+TEST_F(SharedFile, ASaveThroughASymbolicLinkKeepsTheLinkAndChangesTheFileItNames)
+{
+    // The user keeps the settings with other files elsewhere and links them in.
+    const std::filesystem::path kept = env.root / "dotfiles/klom-settings.ini";
+    std::filesystem::create_directories(kept.parent_path());
+    std::filesystem::create_directories(settingsFile().parent_path());
+    writeFile(kept, "[Costing1]\nDays=62\n");
+    std::filesystem::create_symlink(kept, settingsFile());
+    {
+        TRegIniFile reg(KLOMRegistryKey);
+        EXPECT_EQ(reg.ReadString("Costing1", "Days", ""), "62");
+        reg.WriteString("Costing1", "Days", "31");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(settingsFile()));
+    EXPECT_EQ(readFile(kept), "[Costing1]\nDays=31\n");
+    ResetRegistryCache();
+    EXPECT_EQ(TRegIniFile(KLOMRegistryKey).ReadString("Costing1", "Days", ""), "31");
+}
+
 TEST_F(SharedFile, DeletionsAndErasedSectionsStayDoneAndTouchNothingElse)
 {
     writeFile(settingsFile(), "A=1\n[Application1]\nFilename=x\n; about 2\n[Application2]\nFilename=y\n"
@@ -451,6 +493,9 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
         "A=1\r\n; c\r\n[S1]\r\nX=1\r\n[S2]\r\nX=2\r\n[S1]\r\nY=3",
         "\xEF\xBB\xBF[S2]\nX=a\nX=b\nnot a value\n[S3\n=empty name\n\n[S1]\n",
         "B=2\n[S3]\n;x=1\n[ S1]\nZ=z\n",
+        // A last line ended by a lone CR, a header "[]" for the values in the key, escaped names.
+        "[S2]\nX=1\r",
+        "[]\nA=5\n[S\\x31]\n\\x59=7\rZ=8\r",
     };
     const char* sections[] = {"", "S1", "S2", "S3", " S1", "New"};
     const char* names[] = {"A", "B", "X", "Y", "Z", "", "=odd"};
@@ -462,7 +507,7 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ResetRegistryCache();
-        writeFile(settingsFile(), starts[next(4)]);
+        writeFile(settingsFile(), starts[next(std::size(starts))]);
         TRegIniFile reg(KLOMRegistryKey);
         for (int i = 0, n = 1 + static_cast<int>(next(8)); i < n; ++i) {
             const std::string section = sections[next(6)];
