@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -62,6 +63,21 @@ std::string JoinPath(std::string folder, const std::string& name)
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder + name;
+}
+
+// The print dialog refuses a file in a folder that does not exist, and a desktop folder is
+// not there on every system: the file then goes to the nearest folder above it that is.
+std::string ExistingFolderOf(const std::string& folder)
+{
+    std::filesystem::path path(folder);
+    std::error_code error;
+    while (!path.empty() && !std::filesystem::is_directory(path, error)) {
+        const std::filesystem::path parent = path.parent_path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return path.empty() ? folder : path.string();
 }
 
 } // namespace
@@ -170,7 +186,7 @@ bool TReportPrinter::Print(const std::vector<std::string>& lines, double points,
     if (printers.isEmpty()) {
         dialogs.message(MessageKind::Information, std::string("No printer is installed.") + ParagraphBreak +
                                                       "The report can be printed to a PDF file instead.");
-        initial.outputFile = JoinPath(GetDesktopFolder(), documentName + ".pdf");
+        initial.outputFile = JoinPath(ExistingFolderOf(GetDesktopFolder()), documentName + ".pdf");
     } else {
         const QString fallback = QPrinterInfo::defaultPrinterName();
         initial.printerName = (fallback.isEmpty() ? printers.first() : fallback).toStdString();

@@ -75,6 +75,9 @@ TfrmInsertAutoWindow::TfrmInsertAutoWindow(QWidget* parent) : QDialog(parent)
     setTabOrder(cboWindowTitle, cboAction);
     setTabOrder(cboAction, cboConstraint);
     connect(cboWindowTitle, &QComboBox::activated, this, [this] { cboWindowTitleClick(); });
+    // Keys typed into the title box reach the combo box, which hands them to its edit without
+    // passing the edit's filters, so both are watched.
+    cboWindowTitle->installEventFilter(this);
     cboWindowTitle->lineEdit()->installEventFilter(this);
 
     QHBoxLayout* buttons = NewOKCancelRow(this, cmdOK, cmdCancel);
@@ -135,8 +138,8 @@ void TfrmInsertAutoWindow::FormCreate()
 
 bool TfrmInsertAutoWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == cboWindowTitle->lineEdit() && event->type() == QEvent::KeyRelease &&
-        !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+    if ((watched == cboWindowTitle || watched == cboWindowTitle->lineEdit()) &&
+        event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
         cboWindowTitleKeyUp();
     return QDialog::eventFilter(watched, event);
 }

@@ -287,12 +287,21 @@ TEST_F(ExportWindow, UsageReportPrintsItsColumnsOnAPdfFile)
     klom::test::WriteRealisticCallLog(env.programFolder(), Now);
     auto window = Open();
     const fs::path pdf = env.root / "usage.pdf";
+    fs::create_directories(env.folders.desktopFolder());
     const auto pages = PrintToPdf(window->mnuPrintUsage, "usage", PdfFile(pdf));
     // With no printer the dialog opens on a PDF file on the desktop.
     ASSERT_EQ(env.dialogs.printRequests.size(), 1u);
     EXPECT_EQ(env.dialogs.printRequests[0].outputFile,
               env.folders.desktopFolder() + "/klom usage report.pdf");
     EXPECT_TRUE(env.dialogs.printRequests[0].printerName.empty());
+
+    // Without a desktop folder the file is offered in the folder above it, which the print
+    // dialog accepts; a file in a missing folder it refuses as not writable.
+    fs::remove_all(env.folders.desktopFolder());
+    PrintToPdf(window->mnuPrintUsage, "usage", PdfFile(pdf));
+    ASSERT_EQ(env.dialogs.printRequests.size(), 2u);
+    EXPECT_EQ(env.dialogs.printRequests[1].outputFile,
+              fs::path(env.folders.desktopFolder()).parent_path().string() + "/klom usage report.pdf");
 
     ASSERT_EQ(pages.size(), 1u);
     const auto& lines = pages[0];

@@ -90,9 +90,11 @@ TEST_F(AutoWindowsPageTest, RuleDialogEnablesOkByItsTitleAndStoresANewRule)
         EXPECT_EQ(d.windowTitle(), "Insert Auto Window");
         EXPECT_FALSE(d.cmdOK->isEnabled());
         EXPECT_EQ(d.cboConstraint->currentText(), "75%");
-        QLineEdit* edit = d.cboWindowTitle->lineEdit();
+        // The window system hands typed keys to the combo box, the focus widget.
+        QComboBox* edit = d.cboWindowTitle;
         edit->setFocus();
         QTest::keyClicks(edit, "ad");
+        EXPECT_EQ(d.cboWindowTitle->currentText(), "ad");
         EXPECT_TRUE(d.cmdOK->isEnabled());
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClick(edit, Qt::Key_Backspace);
