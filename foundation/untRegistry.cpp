@@ -209,7 +209,7 @@ std::string keyFileStem(const std::string& keyPath)
 }
 
 // A settings file larger than this is not a settings file.
-constexpr std::size_t MaxSettingsFileSize = 16 * 1024 * 1024;
+constexpr std::size_t MaxSettingsFileSize = std::size_t{16} * 1024 * 1024;
 // Another program (or another copy of the store) holds the lock only for one save.
 constexpr int SaveLockTimeoutMs = 2000;
 

@@ -93,7 +93,8 @@ TfrmInsertCosting::TfrmInsertCosting(QWidget* parent) : QDialog(parent)
                        std::array<TUpDown**, 3> upDowns, std::array<const char*, 6> names, bool start) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), groupTime), row, 0);
         for (int part = 0; part < 3; ++part) {
-            auto* edit = Named(new QLineEdit(QStringLiteral("0"), groupTime), names[part * 2]);
+            auto* edit = Named(new QLineEdit(QStringLiteral("0"), groupTime),
+                               names[static_cast<std::size_t>(part) * 2]);
             edit->setFixedWidth(26);
             const int largest = part == 0 ? 23 : 59;
             auto* upDown = Named(new TUpDown(edit, -1, part == 0 ? 24 : 60, groupTime), names[part * 2 + 1]);

@@ -13,7 +13,7 @@
 namespace {
 
 // A shortcut is a few lines; anything larger is not one.
-constexpr std::size_t MaxShortcutSize = 64 * 1024;
+constexpr std::size_t MaxShortcutSize = std::size_t{64} * 1024;
 
 char upper(char c)
 {

@@ -66,7 +66,7 @@ public:
     // The page file of a row: the program folder + "Logs/" + row + ".htm".
     static std::string BodyFile(int row);
     // A page larger than this is cut off and counts as not complete.
-    static constexpr std::size_t MaxPageBytes = 8 * 1024 * 1024;
+    static constexpr std::size_t MaxPageBytes = std::size_t{8} * 1024 * 1024;
     // How often the time-outs are checked while a run waits.
     static constexpr int TimeoutCheckMs = 250;
 

@@ -203,7 +203,7 @@ std::vector<std::string> FramePageAddresses(std::string_view bytes, const std::s
                     address =
                         (scheme == std::string::npos ? std::string("http:") : pageUrl.substr(0, scheme)) +
                         address;
-                } else if (address.rfind("/", 0) == 0 && !origin(pageUrl).empty()) {
+                } else if (address.rfind('/', 0) == 0 && !origin(pageUrl).empty()) {
                     address = origin(pageUrl) + address;
                 } else {
                     address = base + address;

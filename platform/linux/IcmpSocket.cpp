@@ -104,7 +104,7 @@ std::optional<int> MatchEchoReply(std::string_view packet, bool withIpHeader, st
         if (packet.size() < 20)
             return std::nullopt;
         const auto first = static_cast<unsigned char>(packet[0]);
-        const std::size_t headerLength = (first & 0x0F) * 4u;
+        const std::size_t headerLength = std::size_t{first & 0x0Fu} * 4u;
         if ((first >> 4) != 4 || headerLength < 20 || packet.size() < headerLength)
             return std::nullopt;
         icmp = packet.substr(headerLength);

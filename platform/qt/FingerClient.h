@@ -38,7 +38,7 @@ public:
     };
     static constexpr int kDefaultPort = 79;
     static constexpr int kDefaultTimeoutMs = 30000;
-    static constexpr qint64 kDefaultMaxReply = 1024 * 1024;
+    static constexpr qint64 kDefaultMaxReply = qint64{1024} * 1024;
 
     explicit FingerClient(QObject* parent = nullptr);
     ~FingerClient() override;

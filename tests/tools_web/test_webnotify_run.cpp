@@ -208,8 +208,9 @@ TEST_F(WebNotifyRunTest, WhateverStandsAtAPageFileIsReplacedNotWrittenThrough)
         EXPECT_EQ(run.Rows()[0].Size, "100");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pageFile)));
         EXPECT_EQ(KlomTestEnv::readFile(pageFile), Page(100));
-        if (!fifo)
+        if (!fifo) {
             EXPECT_EQ(KlomTestEnv::readFile(outside), "not a page");
+        }
     }
 }
 
