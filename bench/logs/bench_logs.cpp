@@ -4,6 +4,7 @@
 // the whole command: the dialog, the write in place and the reload of the lists), beside the
 // file work alone.
 // Usage: bench_logs [RECORDS...]   (default 100000 1000000)
+#include "BenchCallLog.h"
 #include "untCallLogModel.h"
 #include "untInsertLog.h"
 #include "untLogGUI.h"
@@ -53,29 +54,6 @@ template <typename F> double Ms(F&& work)
     work();
     QApplication::processEvents();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void WriteLog(const std::string& file, std::uint32_t count)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    const char* names[] = {"ISP One", "ISP Two", "Gone ISP", "Unknown"};
-    std::uint32_t seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    double start = 36500.0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        typCallLogInformation r;
-        start += (next() % 600) / 86400.0 * 10;
-        r.Start = start;
-        r.Finish = start + (next() % 7200) / 86400.0;
-        r.Cost_Excluding_Discount = (next() % 100000) / 1000.0;
-        r.Cost_Including_Discount = r.Cost_Excluding_Discount * 0.9;
-        r.Mode = static_cast<std::int32_t>(next() % 6);
-        r.Data_Transferred = next();
-        r.Connect_Speed = 33600;
-        r.Connectoid_Name = names[next() % 4];
-        r.Deleted = next() % 50 == 0;
-        out << EncodeCallRecord(r);
-    }
 }
 
 struct EditFigures {
@@ -152,7 +130,7 @@ try {
     std::printf("%10s %12s %10s %10s %10s %12s %12s\n", "records", "file MB", "open ms", "click ms",
                 "filter ms", "window MB", "peak MB");
     for (std::uint32_t count : sizes) {
-        WriteLog(file, count);
+        WriteBenchCallLog(file, count);
         const double fileMb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
         QApplication::processEvents();
         ResetPeak();

@@ -3,6 +3,7 @@
 // detail report of REPORT records (default 10,000) printed into a PDF file. Prints the times,
 // the file sizes and the pages.
 // Usage: bench_logs_export [EXPORT [REPORT]]
+#include "BenchCallLog.h"
 #include "untLogGUI.h"
 
 #include "KlomTestEnv.h"
@@ -27,29 +28,6 @@ template <typename F> double Ms(F&& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void WriteLog(const std::string& file, std::uint32_t count)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    const char* names[] = {"ISP One", "ISP Two", "Gone ISP", "Unknown"};
-    std::uint32_t seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    double start = 36500.0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        typCallLogInformation r;
-        start += (next() % 600) / 86400.0 * 10;
-        r.Start = start;
-        r.Finish = start + (next() % 7200) / 86400.0;
-        r.Cost_Excluding_Discount = (next() % 100000) / 1000.0;
-        r.Cost_Including_Discount = r.Cost_Excluding_Discount * 0.9;
-        r.Mode = static_cast<std::int32_t>(next() % 6);
-        r.Data_Transferred = next();
-        r.Connect_Speed = next() % 4 == 0 ? 0 : 33600;
-        r.Connectoid_Name = names[next() % 4];
-        r.Deleted = next() % 50 == 0;
-        out << EncodeCallRecord(r);
-    }
 }
 
 std::size_t PdfPages(const std::string& pdf)
@@ -83,7 +61,7 @@ try {
 
     // The export: the save chooser answers at once; the time runs from the command to the
     // file renamed into place.
-    WriteLog(log, exportRecords);
+    WriteBenchCallLog(log, exportRecords);
     {
         TfrmLogGUI window;
         const std::string text = (env.root / "export.txt").string();
@@ -99,7 +77,7 @@ try {
         std::printf("  text made %.0f ms, file written %.0f ms\n", made, written);
     }
 
-    WriteLog(log, reportRecords);
+    WriteBenchCallLog(log, reportRecords);
     {
         TfrmLogGUI window;
         window.show();
