@@ -238,6 +238,9 @@ TEST_F(FingerTest, ClosingDuringAQueryIsSafe)
     pages->cmdFingerCancelClick();
     delete pages;
     pages = nullptr;
-    QTest::qWait(50);
+    // Whatever the query left queued runs now, against the freed pages if anything still
+    // pointed at them (the sanitizer build catches that).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
