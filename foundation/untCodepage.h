@@ -13,5 +13,7 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // The first n characters of a UTF-8 text as it will stand in an 8-bit field: the text is
 // converted first and then cut, so that what memory holds equals what the file holds.
 std::string CutToCp1252Chars(std::string_view utf8, std::size_t n);
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(std::string_view s);
 // Number of characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view utf8);

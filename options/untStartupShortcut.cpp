@@ -1,5 +1,7 @@
 #include "untStartupShortcut.h"
 
+#include "untCodepage.h"
+
 #include "untServices.h"
 
 #include "platform/Services.h"
@@ -14,45 +16,6 @@
 namespace {
 
 constexpr const char* EntryName = "klom.desktop";
-
-// Desktop entries are UTF-8; a path that is not cannot be named in one.
-bool IsUtf8(const std::string& s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int follow = 0;
-        unsigned least = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            follow = 1;
-            least = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            follow = 2;
-            least = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            follow = 3;
-            least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + follow >= s.size())
-            return false;
-        unsigned code = c & (0x3F >> follow);
-        for (int k = 1; k <= follow; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (d & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += follow + 1;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -126,7 +89,8 @@ bool AddStartupShortcut()
 {
     const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
     const std::string folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    if (program.empty() || !IsUtf8(program) || !IsUtf8(folder))
+    // Desktop entries are UTF-8; a path that is not cannot be named in one.
+    if (program.empty() || !IsValidUtf8(program) || !IsValidUtf8(folder))
         return false;
     std::string error;
     // Written whole by a rename, so the desktop never reads half an entry.

@@ -40,31 +40,6 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-bool isValidUtf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = 0;
-        if (c < 0x80)
-            n = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            n = 1;
-        else if ((c & 0xF0) == 0xE0)
-            n = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            n = 3;
-        else
-            return false;
-        if (i + n >= s.size() && n > 0)
-            return false;
-        for (std::size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 void scan(const std::filesystem::path& folder, std::vector<std::string>& paths, int depth)
 {
     // Far deeper than any favourites folder: a bound, not a rule.
@@ -161,7 +136,7 @@ std::string ReadShortcutURL(const std::string& path)
             break;
         }
     }
-    return isValidUtf8(url) ? url : Cp1252ToUtf8(url);
+    return IsValidUtf8(url) ? url : Cp1252ToUtf8(url);
 }
 
 void ScanShortcutFolder(const std::string& folder, std::vector<std::string>& paths)
