@@ -1,5 +1,7 @@
 #include "untAutoDisconnect.h"
 
+#include "untFormLayout.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -47,7 +49,9 @@ TfrmAutoDisconnect::TfrmAutoDisconnect(TCallMonitor& monitor)
     btnHangUp->setAutoDefault(true);
     btnCancel = new QPushButton("&Cancel", this);
     btnCancel->setObjectName("btnCancel");
-    btnCancel->setAutoDefault(false);
+    // Enter on Cancel cancels: it never hangs up.
+    btnCancel->setAutoDefault(true);
+    EnterPressesFocusedButton(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

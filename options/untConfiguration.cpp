@@ -1,6 +1,7 @@
 #include "untConfiguration.h"
 
 #include "untConfigurationLists.h"
+#include "untEntryControls.h"
 #include "untStartupShortcut.h"
 
 #include "untFormLayout.h"
@@ -144,7 +145,7 @@ QGridLayout* Rows(QGroupBox* group, std::initializer_list<std::pair<QWidget*, QW
 const std::vector<const char*> DecimalPlaceItems = {"Default", "0", "1", "2", "3", "4"};
 const std::vector<const char*> SoundItems = {"None", "Internal Speaker", "Wave", "Both"};
 const std::vector<const char*> DataItems = {"Received", "Sent", "Both"};
-const std::vector<const char*> OperationItems = {"Do Nothing", "Shut Down", "Restart"};
+const std::vector<const char*> AfterDisconnectingItems = {"Do Nothing", "Shut Down", "Restart"};
 
 // Whole decimal digits (the integer edits' rule at OK).
 int WholeNumberOr0(const QString& text)
@@ -555,6 +556,10 @@ void TfrmConfiguration::BuildDisconnectPage()
     txtIdleDisconnect->setMaxLength(4);
     for (QLineEdit* edit : {txtDisconnect, txtDisconnectExceedCost, txtConnectSpeed, txtIdleDisconnect}) {
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 11 + 10);
+        // Typed characters other than digits (and, for the cost, a decimal mark) are dropped;
+        // the editing keys (Delete, Backspace, the shortcuts), Enter and Escape pass. The rule
+        // of leaving the edit is this window's filter.
+        new TEditRules(edit, edit == txtDisconnectExceedCost ? MoneyKeys : DigitKeys, nullptr, nullptr);
         edit->installEventFilter(this);
     }
     lblDisconnect = Label(groupHangup2, "lblDisconnect", "When Call Exceeds (minutes)", txtDisconnect);
@@ -576,9 +581,9 @@ void TfrmConfiguration::BuildDisconnectPage()
 
     groupHangUpMiscellaneous = Group(page, "groupHangUpMiscellaneous", "Miscellaneous", 39);
     cboOperationAfterAutoDisconnecting =
-        Combo(groupHangUpMiscellaneous, "cboOperationAfterAutoDisconnecting", OperationItems);
+        Combo(groupHangUpMiscellaneous, "cboOperationAfterAutoDisconnecting", AfterDisconnectingItems);
     cboOperationAfterDisconnecting =
-        Combo(groupHangUpMiscellaneous, "cboOperationAfterDisconnecting", OperationItems);
+        Combo(groupHangUpMiscellaneous, "cboOperationAfterDisconnecting", AfterDisconnectingItems);
     lblOperationAfterAutoDisconnecting =
         Label(groupHangUpMiscellaneous, "lblOperationAfterAutoDisconnecting", "After Auto Disconnecting",
               cboOperationAfterAutoDisconnecting);
@@ -1128,18 +1133,7 @@ bool TfrmConfiguration::eventFilter(QObject* watched, QEvent* event)
                                   edit == txtConnectSpeed || edit == txtDisconnectExceedCost);
     if (!numeric)
         return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
-        // Typed characters other than digits (and, for the cost, a decimal mark) are dropped;
-        // editing keys, Enter and Escape pass.
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (!text.isEmpty() && text.at(0).unicode() >= 0x20) {
-            const bool money = edit == txtDisconnectExceedCost;
-            for (const QChar c : text)
-                if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) &&
-                    !(money && (c == QLatin1Char('.') || c == QLatin1Char(','))))
-                    return true;
-        }
-    } else if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut) {
         if (edit == txtDisconnect)
             txtDisconnectExit();
         else if (edit == txtIdleDisconnect)

@@ -47,8 +47,9 @@ constexpr int ButtonHeight = 25;
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 {
+    // Enter on the focused button presses it, never the window's OK.
     auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
-    button->setAutoDefault(false);
+    button->setAutoDefault(true);
     // Never narrower than its caption needs in this desktop's style.
     button->resize(std::max(ButtonWidth, button->sizeHint().width()), ButtonHeight);
     return button;
@@ -79,17 +80,14 @@ std::string Capacity(const char* section, int capacity, const char* entry)
            " entry you will need to remove an existing entry first.";
 }
 
-bool IsKey(int key, int qtKey, int windowsCode)
-{
-    return key == qtKey || key == windowsCode;
-}
+// The keys of the lists, by their Qt codes only: Qt's 46 and 45 are "." and "-".
 bool IsRemoveKey(int key)
 {
-    return IsKey(key, Qt::Key_Delete, 46) || IsKey(key, Qt::Key_Backspace, 8);
+    return key == Qt::Key_Delete || key == Qt::Key_Backspace;
 }
 bool IsInsertKey(int key)
 {
-    return IsKey(key, Qt::Key_Insert, 45);
+    return key == Qt::Key_Insert;
 }
 
 std::string UpperAscii(std::string text)

@@ -33,10 +33,11 @@ bool TEditRules::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        // Only typed characters are filtered: control characters (backspace, the shortcuts
-        // for copy and paste) and keys without a character (arrows, Delete) pass.
-        if (text.size() == 1 && text.at(0).isPrint() && !allowed_.contains(text.at(0)))
-            return true;
+        // Only typed characters are filtered: control characters (backspace, Delete's "\x7f",
+        // Enter, the shortcuts for copy and paste) and keys without a character (arrows) pass.
+        for (const QChar c : text)
+            if (c.isPrint() && !allowed_.contains(c))
+                return true;
         break;
     }
     case QEvent::KeyRelease:

@@ -29,7 +29,7 @@ TfrmInsertApplication::TfrmInsertApplication(QWidget* parent) : QDialog(parent)
     txtLocation->setEnabled(false);
     txtLocation->setMinimumWidth(260);
     cmdLocation = Named(new QPushButton(QStringLiteral("..."), general), "cmdLocation");
-    cmdLocation->setAutoDefault(false);
+    cmdLocation->setAutoDefault(true);
     cmdLocation->setFixedWidth(28);
     txtWorkingDirectory = Named(new QLineEdit(general), "txtWorkingDirectory");
     txtWorkingDirectory->setEnabled(false);

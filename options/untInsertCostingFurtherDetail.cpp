@@ -48,7 +48,7 @@ TfrmInsertCostingFurtherDetail::TfrmInsertCostingFurtherDetail(QWidget* parent) 
     btnOK = Named(new QPushButton(QStringLiteral("&OK"), this), "btnOK");
     btnOK->setDefault(true);
     btnCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
-    btnCancel->setAutoDefault(false);
+    btnCancel->setAutoDefault(true);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     auto* buttons = new QHBoxLayout;

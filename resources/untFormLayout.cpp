@@ -1,14 +1,58 @@
 #include "untFormLayout.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// Watches the dialog itself: a key press reaches it only when the focused control left it
+// unhandled, so a push button that presses itself on Enter never comes here.
+class TEnterOnButton : public QObject {
+public:
+    explicit TEnterOnButton(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != dialog_ || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier)
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        auto* button = qobject_cast<QAbstractButton*>(focus);
+        if (!button || (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button)) ||
+            button->window() != dialog_ || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+
+private:
+    QDialog* dialog_;
+};
+
+} // namespace
+
+void EnterPressesFocusedButton(QDialog* dialog)
+{
+    // Once per dialog, however often its frame is set.
+    if (dialog->findChild<TEnterOnButton*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    dialog->installEventFilter(new TEnterOnButton(dialog));
+}
 
 void SetDialogFrame(QDialog* form, const char* name, int helpContext)
 {
@@ -16,6 +60,7 @@ void SetDialogFrame(QDialog* form, const char* name, int helpContext)
     form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     form->setProperty("helpContext", helpContext);
+    EnterPressesFocusedButton(form);
 }
 
 void SetSmallFont(QWidget* form)
@@ -98,8 +143,10 @@ QHBoxLayout* NewOKCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& can
 {
     ok = Named(new QPushButton(QStringLiteral("&OK"), dialog), "cmdOK");
     ok->setDefault(true);
+    // With the focus on Cancel, Cancel is the button Enter presses, and it is drawn so.
     cancel = Named(new QPushButton(QStringLiteral("&Cancel"), dialog), "cmdCancel");
-    cancel->setAutoDefault(false);
+    cancel->setAutoDefault(true);
+    EnterPressesFocusedButton(dialog);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

@@ -31,9 +31,14 @@ template <typename T> T* Named(T* widget, const std::string& name)
     return widget;
 }
 
-// A dialog's frame: its name, a title bar with the system menu and the close button only, and
-// the help page F1 opens.
+// A dialog's frame: its name, a title bar with the system menu and the close button only, the
+// help page F1 opens, and Enter as EnterPressesFocusedButton has it.
 void SetDialogFrame(QDialog* form, const char* name, int helpContext);
+// Enter (Return, or Enter on the keypad) with the focus on a push or tool button presses that
+// button, Cancel included; with the focus anywhere else it is left to the dialog, which presses
+// its default button (OK). Tool buttons and push buttons that are not auto-default ignore Enter
+// themselves, so without this it would reach OK.
+void EnterPressesFocusedButton(QDialog* dialog);
 // The desktop's sans at 8 points, the size the windows' layouts and column shares were made
 // for. Set it before any page is built: the pages place their rows for it.
 void SetSmallFont(QWidget* form);
@@ -57,8 +62,8 @@ QSize StoredSizeOnScreen(int width, int height, QSize least);
 // Puts the window in the middle of the primary screen's free area.
 void CentreOnScreen(QWidget* window);
 
-// The OK and Cancel buttons of an entry dialog in a row at its right: OK presses on Enter,
-// Cancel never does.
+// The OK and Cancel buttons of an entry dialog in a row at its right: OK is the default button,
+// which Enter presses unless another button has the focus (Enter on Cancel presses Cancel).
 QHBoxLayout* NewOKCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);
 // Stacks an entry dialog's groups over its button row; the dialog keeps the size they need.
 void StackEntryDialog(QDialog* dialog, std::initializer_list<QWidget*> groups, QHBoxLayout* buttons);

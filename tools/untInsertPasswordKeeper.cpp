@@ -1,6 +1,7 @@
 #include "untInsertPasswordKeeper.h"
 
 #include "untCodepage.h"
+#include "untFormLayout.h"
 #include "untTables.h"
 
 #include <QGridLayout>
@@ -73,7 +74,8 @@ void TfrmInsertPasswordKeeper::FormCreate()
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
+    cmdCancel->setAutoDefault(true);
+    EnterPressesFocusedButton(this);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
 

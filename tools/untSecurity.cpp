@@ -31,7 +31,8 @@ TfrmSecurity::TfrmSecurity(QWidget* parent) : QDialog(parent)
     btnOK->setGeometry(70, 52, 75, 24);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
+    btnCancel->setAutoDefault(true);
+    EnterPressesFocusedButton(this);
     btnCancel->setGeometry(150, 52, 75, 24);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "CallFixture.h"
+#include "X11Keys.h"
 #include "untAutoDisconnect.h"
 
 namespace klom::test {
@@ -111,6 +112,27 @@ TEST_F(Countdown, CancelKeepsTheCallAndGivesNoSecondCountdownForTheLength)
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_TRUE(env.dialUp.hangUps.empty());
     EXPECT_TRUE(monitor->Connected);
+}
+
+// Enter as X11 sends it presses the focused button: on Cancel it cancels and never hangs up.
+TEST_F(Countdown, EnterOnCancelCancelsAndEnterOnHangUpHangsUp)
+{
+    startWithDialogs();
+    QPointer<TfrmAutoDisconnect> d = open("Call has exceeded 5 minutes in length");
+    QApplication::setActiveWindow(d);
+    d->btnCancel->setFocus();
+    X11Enter(Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(d) << "Enter on Cancel left the countdown open";
+    env.clock.advance(2000);
+    EXPECT_TRUE(env.dialUp.hangUps.empty()) << "Enter on Cancel hung up";
+
+    d = open("Call cost has reached 1");
+    QApplication::setActiveWindow(d);
+    d->btnHangUp->setFocus();
+    X11Enter(Qt::Key_Enter);
+    env.clock.advance(1000);
+    EXPECT_EQ(env.dialUp.hangUps.size(), 1u);
 }
 
 TEST_F(Countdown, TwoCountdownsEachCountAndTakeInput)

@@ -2,10 +2,13 @@
 // the connectoid filter, Reset, the sorting of the detail list and the call details dialog.
 #include "untCallLogFurtherDetails.h"
 #include "untCallLogModel.h"
+#include "untInsertAdjuster.h"
+#include "untInsertLog.h"
 #include "untLogGUI.h"
 
 #include "CallLogFixture.h"
 #include "KlomTestEnv.h"
+#include "X11Keys.h"
 #include "untLogFiles.h"
 #include "untMainLink.h"
 #include "untRegistry.h"
@@ -543,4 +546,36 @@ TEST_F(LogWindow, RealisticLogShowsItsFiguresWhole)
                 }
     }
     QApplication::setFont(desktopFont);
+}
+
+// Enter as X11 sends it presses the focused button of the window and of its entry dialogs
+// (Refresh and Reset never close the window, Cancel never stores a call).
+TEST_F(LogWindow, EnterPressesTheFocusedButton)
+{
+    auto w = Open();
+    QApplication::setActiveWindow(w.get());
+    auto check = [](QWidget* window, const char* name, const std::function<void(QWidget*)>& show) {
+        const auto outcomes = klom::test::EnterOnEachButton(window, show);
+        EXPECT_GE(outcomes.size(), 4u) << name;
+        for (const auto& o : outcomes)
+            EXPECT_EQ(o.pressed, std::vector<std::string>{o.focused})
+                << name << ": Enter (" << (o.key == Qt::Key_Enter ? "keypad" : "Return") << ") on "
+                << o.focused;
+    };
+    check(w.get(), "logs window", [&w](QWidget* button) {
+        for (int i = 0; i < w->pageLog->count(); ++i)
+            if (w->pageLog->widget(i)->isAncestorOf(button))
+                w->pageLog->setCurrentIndex(i);
+        QApplication::processEvents();
+    });
+    for (const auto& [name, make] :
+         std::vector<std::pair<const char*, std::function<std::unique_ptr<QDialog>()>>>{
+             {"call", [&w] { return std::make_unique<TfrmInsertLog>(w.get()); }},
+             {"adjustment", [&w] { return std::make_unique<TfrmInsertAdjuster>(w.get()); }}}) {
+        const std::unique_ptr<QDialog> dialog = make();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << name;
+        QApplication::setActiveWindow(dialog.get());
+        check(dialog.get(), name, nullptr);
+    }
 }
