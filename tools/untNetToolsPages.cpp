@@ -311,7 +311,8 @@ bool TNetToolsPages::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize &&
         (watched == tabFinger_ || watched == tabPing_ || watched == tabPOP3_)) {
         LayoutPage(static_cast<QWidget*>(watched));
-    } else if (event->type() == QEvent::KeyRelease) {
+    } else if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        // One command per real release: a held key also sends auto-repeated releases.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == lstvFingerGeneral)
             lstvFingerGeneralKeyUp(key);

@@ -589,6 +589,11 @@ void TfrmTools::cmdOKClick()
     PortExit(txtProxyPort, 0, Settings.Proxy_Port);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        // The password keeper's file first, in one step: when it cannot be written nothing is,
+        // not even the settings. When the settings then cannot be, the file holds the keeper's
+        // entries whole (they do not depend on the settings) and the settings file stays as it
+        // was; the window stays open either way, so OK can be pressed again.
+        WritePasswordDatabase(services().folders->programFolder() + "Logs/password.bin");
         WriteRootValues();
         webPages->SaveNotifyResults();
         netPages->SaveFingerEntries();
@@ -596,10 +601,14 @@ void TfrmTools::cmdOKClick()
         netPages->SavePOP3Entries();
         webPages->SaveExcludes();
         webPages->SaveAutoExcludes();
-        WritePasswordDatabase(services().folders->programFolder() + "Logs/password.bin");
+        // A writer's own save that failed left its changes pending: they reach the file now or
+        // the window stays open.
+        TRegIniFile registry(KLOMRegistryKey);
+        registry.UpdateFile();
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        klom::platform::ReportFatal(e.what());
+        services().dialogs->message(MessageKind::Error, std::string("The options could not be saved.") +
+                                                            ParagraphBreak + e.what());
         return;
     }
     QApplication::restoreOverrideCursor();
