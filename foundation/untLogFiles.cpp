@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +13,11 @@
 #include <limits>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/Services.h"
+#include "platform/linux/AtomicFile.h"
 #include "untCodepage.h"
 #include "untCost.h"
 #include "untRegistry.h"
@@ -259,14 +265,48 @@ void Warn(const std::string& text)
     klom::platform::services().dialogs->message(klom::platform::MessageKind::Warning, text);
 }
 
-// Whether a backup of the call log holding from's records may take the place of to: never
-// by a copy with fewer live calls than the backup holds, so that a damaged or emptied log
-// does not take its only copy with it.
-bool MayReplaceBackup(const CallLogCount& from, const std::string& to)
+// The entries of a file of the kind that a backup must not lose: the live calls of a call log,
+// the handled windows of an auto-window log (records with a plausible date), the entries of
+// the password keeper's file (records whose four lengths fit their fields, with a company).
+std::size_t CountEntries(BackedUpFile kind, std::string_view bytes)
+{
+    switch (kind) {
+    case BackedUpFile::CallLog:
+        return CountCalls(bytes).live;
+    case BackedUpFile::AutoWindowLog: {
+        std::size_t entries = 0;
+        for (std::size_t at = 0; at + kAutoWindowSize <= bytes.size(); at += kAutoWindowSize)
+            entries +=
+                PlausibleDate(DecodeAutoWindowRecord(bytes.substr(at, kAutoWindowSize)).Date_Time) ? 1 : 0;
+        return entries;
+    }
+    case BackedUpFile::PasswordKeeper: {
+        using Entry = typPasswordKeeperInformation;
+        constexpr std::size_t rooms[] = {Entry::CompanyRoom, Entry::UserNameRoom, Entry::PasswordRoom,
+                                         Entry::CommentsRoom};
+        std::size_t entries = 0;
+        for (std::size_t at = 0; at + Entry::RecordSize <= bytes.size(); at += Entry::RecordSize) {
+            bool fits = static_cast<std::uint8_t>(bytes[at]) > 0;
+            std::size_t field = at;
+            for (const std::size_t room : rooms) {
+                fits = fits && static_cast<std::uint8_t>(bytes[field]) <= room;
+                field += 1 + room;
+            }
+            entries += fits ? 1 : 0;
+        }
+        return entries;
+    }
+    }
+    return 0;
+}
+
+// Whether a copy holding entries may take the place of the backup to: never when the backup
+// holds more, so that a damaged, cut or emptied file does not take its only copy with it.
+bool MayReplaceBackup(BackedUpFile kind, std::size_t entries, const std::string& to)
 {
     try {
         const auto held = ReadFileBytes(to);
-        return !held || CountCalls(*held).live <= from.live;
+        return !held || CountEntries(kind, *held) <= entries;
     } catch (const EInOutError&) {
         // Something other than a backup stands there; leave it alone.
         return false;
@@ -411,26 +451,75 @@ void AppendAutoWindowLog(const std::string& LogFile)
     AppendAutoWindowRecord(LogFile, AutoWindowLogEntry);
 }
 
-bool BackUpCallLog(const std::string& from, const std::string& to)
+bool BackUpLogFile(BackedUpFile kind, const std::string& from, const std::string& to)
 {
     try {
         const auto bytes = ReadFileBytes(from);
-        if (!bytes || !MayReplaceBackup(CountCalls(*bytes), to))
+        if (!bytes || !MayReplaceBackup(kind, CountEntries(kind, *bytes), to))
             return false;
         return WriteBackup(to, *bytes);
     } catch (const EInOutError&) {
+        // A file that cannot be read whole is no backup.
         return false;
     }
 }
 
-bool BackUpFile(const std::string& from, const std::string& to)
+bool BackUpCallLog(const std::string& from, const std::string& to)
 {
+    return BackUpLogFile(BackedUpFile::CallLog, from, to);
+}
+
+bool MakeLogsFolder(const std::string& Folder)
+{
+    std::string error;
+    return klom::platform::linux_files::MakeFolders(Folder + "Logs", error);
+}
+
+bool KeepToOwner(const std::string& path)
+{
+    return klom::platform::linux_files::RestrictToOwner(path);
+}
+
+bool KeepOldPasswordFileAside(const std::string& OldFile, const std::string& File)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(OldFile, ec)) || !fs::exists(fs::symlink_status(File, ec)))
+        return true;
+    // A copy of the same bytes holds nothing that the current file lacks.
     try {
-        const auto bytes = ReadFileBytes(from);
-        return bytes && WriteBackup(to, *bytes);
+        const auto old = ReadFileBytes(OldFile);
+        const auto current = ReadFileBytes(File);
+        if (old && current && *old == *current) {
+            std::error_code removeError;
+            return fs::remove(OldFile, removeError) && !removeError;
+        }
     } catch (const EInOutError&) {
-        return false;
+        // Not compared: kept aside all the same.
     }
+    const std::string folder = fs::path(File).parent_path().string() + "/";
+    for (int k = 1; k <= 99; ++k) {
+        const std::string aside = folder + "password.bin.old" + (k == 1 ? std::string() : std::to_string(k));
+        // Never over a file of that name: an earlier start may have kept one there.
+        int moved = ::renameat2(AT_FDCWD, OldFile.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that rename: a second name, then the first one goes.
+            moved = ::link(OldFile.c_str(), aside.c_str());
+            if (moved == 0)
+                ::unlink(OldFile.c_str());
+        }
+        if (moved != 0 && errno == EEXIST)
+            continue;
+        if (moved != 0)
+            return false;
+        const std::string paragraph = "\n\r\n\r";
+        klom::platform::services().dialogs->message(
+            klom::platform::MessageKind::Information,
+            "A Password Database file of an earlier version was found beside KLOM: " + OldFile + paragraph +
+                "The Password Database in " + File + " has been kept. The earlier file has been kept as " +
+                aside + ".");
+        return true;
+    }
+    return false;
 }
 
 void CompactCallLog(const std::string& Folder)

@@ -67,12 +67,36 @@ inline constexpr std::uint8_t DeletedMark = 1;
 // with a warning; so is a read-only log that holds removed calls.
 void CompactCallLog(const std::string& Folder);
 
-// Copies the call log from to the backup to (mode 0600, in one step), unless the backup holds
-// more live calls than from: a damaged or emptied log never takes its only copy with it. False
-// when nothing was copied.
+// The files that the start backs up, each to its ".bak".
+enum class BackedUpFile { CallLog, AutoWindowLog, PasswordKeeper };
+// Copies the file from to its backup to (mode 0600, in one step), unless from cannot be read
+// whole or holds fewer entries than the backup: the live calls of a call log, the windows of an
+// auto-window log (records with a plausible date), the entries of the password keeper's file
+// (records whose lengths fit their fields, with a company). A damaged, cut or emptied file never
+// takes its only copy with it. False when nothing was copied.
+bool BackUpLogFile(BackedUpFile kind, const std::string& from, const std::string& to);
+// BackUpLogFile of a call log.
 bool BackUpCallLog(const std::string& from, const std::string& to);
-// Copies any other file to its backup (mode 0600, in one step); false when nothing was copied.
-bool BackUpFile(const std::string& from, const std::string& to);
+
+// Makes the folder Folder + "Logs" (Folder ends with "/"), and any missing folder above it, for
+// the user alone (mode 0700) when it is missing; one that exists is left as it is. Every
+// place that makes the folder makes it here. False when it cannot be made.
+bool MakeLogsFolder(const std::string& Folder);
+
+// Takes from the folder or regular file at path every right of the group and of others (the
+// owner keeps his, a file loses its execute right): a folder of 0755 becomes 0700, a file of
+// 0644 0600. A symbolic link there is never followed and a FIFO or a device never opened.
+// True when path is now the user's alone or absent.
+bool KeepToOwner(const std::string& path);
+
+// A password keeper's file of the old layout (OldFile, beside the program) never takes the
+// place of the current one (File, in "Logs"): when both exist, File stays, and OldFile is moved
+// beside it as "password.bin.old" ("password.bin.old2" and so on when that name is taken,
+// never over a file), with one information message that says where it is; an OldFile of the
+// same bytes as File is just removed. Nothing happens when either is missing (the start's move
+// takes a lone OldFile). False when OldFile could not be moved aside: it then stays where it
+// is, and nothing is said.
+bool KeepOldPasswordFileAside(const std::string& OldFile, const std::string& File);
 // Removes the temporary files that an interrupted save of a log file, the password keeper's
 // file, a backup or the compaction left in Folder + "Logs" (the file's name, a dot and six letters or digits,
 // such as "log.new.a1B2c3"). Only while the single-instance lock is held: the save of another running copy

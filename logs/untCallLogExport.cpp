@@ -6,6 +6,7 @@
 #include "untText.h"
 
 #include "platform/Services.h"
+#include "platform/linux/AtomicFile.h"
 
 #include <filesystem>
 #include <system_error>
@@ -177,5 +178,9 @@ bool WriteExportFile(const std::string& path, const std::string& bytes, std::str
         error = "The folder " + folder.string() + " does not exist.";
         return false;
     }
+    // The copy of an earlier export of this file that a kill left behind goes first. (The file
+    // is written without a name and linked in, so only a kill just between the link and the
+    // rename over an older file leaves one.)
+    klom::platform::linux_files::RemoveLeftoverCopies(target.string());
     return klom::platform::services().folders->replaceFile(target.string(), bytes, error);
 }

@@ -37,8 +37,9 @@ std::string ProjectionsExportText(const std::vector<typExportRow>& rows);
 std::optional<std::string> DetailExportText(const std::string& logFile, const std::string& filter,
                                             const std::vector<std::string>& dialUpEntries);
 
-// Puts bytes in place of the file at path in one step (a temporary file beside it, renamed
-// over it), so that a failed export leaves no partial file and an older file whole. A link is
-// followed to its file. False, with the reason in error, when the folder does not exist, when
+// Puts bytes in place of the file at path in one step (an unnamed temporary file in its folder,
+// linked in when whole), so that a failed or killed export leaves no partial file and an older
+// file whole; a copy that an earlier export killed half-way left beside the file is removed. A
+// link is followed to its file. False, with the reason in error, when the folder does not exist, when
 // path names a folder, a pipe or a device, or when writing fails.
 bool WriteExportFile(const std::string& path, const std::string& bytes, std::string& error);

@@ -496,9 +496,7 @@ void TfrmLogGUI::AppendCallLogEntry()
 {
     WithWaitCursor([this] {
         // Inserting creates the log, and its folder when that has gone too.
-        std::error_code ignored;
-        std::filesystem::create_directories(klom::platform::services().folders->programFolder() + "Logs",
-                                            ignored);
+        MakeLogsFolder(klom::platform::services().folders->programFolder());
         AppendCallRecord(CallLogFile(), CallLogEntry);
     });
     btnLogRefreshClick();

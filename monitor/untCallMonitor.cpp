@@ -498,10 +498,8 @@ void TCallMonitor::Disconnect()
     // so there is nothing to put back in the registry.
     Settings.Auto_Disconnect = SavedAutoDisconnect;
 
-    const std::string logs = ProgramFolder() + "Logs";
-    std::error_code ignored;
-    std::filesystem::create_directories(logs, ignored);
-    LogLastCall(logs + "/log.bin", false, AutoDisconnected, ConnectSpeed, ConnectoidName);
+    MakeLogsFolder(ProgramFolder());
+    LogLastCall(ProgramFolder() + "Logs/log.bin", false, AutoDisconnected, ConnectSpeed, ConnectoidName);
 
     TerminateConnectApplications();
     StartApplications(2);

@@ -425,25 +425,28 @@ void TfrmDigital::TidyDataFiles(const std::string& dir)
     std::filesystem::remove(dir + "awlog.bin", ignored);
 
     const std::string logs = dir + "Logs";
-    CreateFolder(logs);
-    // The password keeper's file lives here: only the user may look into the folder, also one
-    // made by an earlier version with the usual mode.
-    if (std::filesystem::is_directory(logs, ignored) && !std::filesystem::is_symlink(logs, ignored))
-        std::filesystem::permissions(logs, std::filesystem::perms::owner_all, ignored);
+    MakeLogsFolder(dir);
+    // The password keeper's file lives here, and the settings hold the mail and proxy
+    // passwords: only the user may look into either folder or read the settings file, also
+    // when an earlier version made them with the usual modes.
+    KeepToOwner(logs);
+    KeepToOwner(services().folders->settingsFolder());
+    KeepToOwner(RegistryFileName(KLOMRegistryKey));
     // A call log of the old layout never takes the place of the current one: its calls are
-    // added to it, and when that fails it stays where it is.
+    // added to it, and when that fails it stays where it is; nor does an old password file.
     MergeOldCallLog(dir + "log.bin", logs + "/log.bin", logs + "/log.bak");
+    KeepOldPasswordFileAside(dir + "password.bin", logs + "/password.bin");
     for (const char* mask : {"*.bin", "log.*", "awlog.*", "notify.*"})
-        MoveFilesByMask(dir + mask, logs, {"log.bin"});
+        MoveFilesByMask(dir + mask, logs, {"log.bin", "password.bin"});
     DeleteFilesByMask(logs + "/*.htm");
 }
 
 void TfrmDigital::BackUpLogFiles(const std::string& dir)
 {
-    // The call log's backup is never replaced by a copy with fewer calls.
-    BackUpCallLog(dir + "Logs/log.bin", dir + "Logs/log.bak");
-    for (const char* name : {"awlog", "password"})
-        BackUpFile(dir + "Logs/" + name + ".bin", dir + "Logs/" + name + ".bak");
+    // No backup is replaced by a copy that cannot be read whole or holds fewer entries.
+    BackUpLogFile(BackedUpFile::CallLog, dir + "Logs/log.bin", dir + "Logs/log.bak");
+    BackUpLogFile(BackedUpFile::AutoWindowLog, dir + "Logs/awlog.bin", dir + "Logs/awlog.bak");
+    BackUpLogFile(BackedUpFile::PasswordKeeper, dir + "Logs/password.bin", dir + "Logs/password.bak");
 }
 
 QAction* TfrmDigital::DefaultMenuItem() const

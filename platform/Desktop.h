@@ -89,8 +89,9 @@ public:
     virtual std::string favoritesFolder() = 0; // empty when there is none
     virtual std::string autostartFolder() = 0;
     virtual std::string desktopFolder() = 0;
-    // Replaces a file's whole contents in one step (a temporary file beside it, flushed to
-    // disk, renamed over it), so that an interrupted save leaves the old file whole. The file
+    // Replaces a file's whole contents in one step (an unnamed temporary file in its folder,
+    // flushed to disk, then linked or renamed into its place), so that an interrupted save
+    // leaves the old file whole and, as far as the file system allows, no copy behind. The file
     // gets mode 0600; a missing folder is created with mode 0700. False with the system's
     // message in error when it fails; the old file is then untouched. (The settings store.)
     virtual bool replaceFile(const std::string& path, const std::string& contents, std::string& error) = 0;

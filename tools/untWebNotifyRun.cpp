@@ -4,6 +4,7 @@
 #include "platform/Services.h"
 #include "platform/qt/HttpClient.h"
 #include "untCodepage.h"
+#include "untLogFiles.h"
 #include "untServices.h"
 #include "untSettings.h"
 #include "untText.h"
@@ -160,7 +161,7 @@ void TWebNotifyRun::RunWebNotifyChecks()
     stored_.Load();
     lastUpdated_.resize(rows_.size(), 0.0);
 
-    CreateFolder(logsFolder());
+    MakeLogsFolder(services().folders->programFolder());
     const std::string logFile = logsFolder() + "notify.bin";
     // A Logs folder that cannot be looked into leaves the run without a log, not the program
     // ended by an error.

@@ -1,20 +1,25 @@
 #pragma once
-// Whole-file replacement for the settings store, shared by the real folders service and its
-// test double so that both save exactly alike.
+// Whole-file replacement for the settings store and the program's files, shared by the real folders service
+// and its test double so that both save exactly alike.
 #include "platform/Desktop.h"
 #include "platform/linux/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace klom::platform::linux_files {
@@ -40,6 +45,149 @@ inline bool MakeFolders(const std::string& path, std::string& error)
     return true;
 }
 
+// The mark that a temporary copy carries while it has a name of its own, so that a copy left
+// by a kill is told from a file of the user's with a name of the same pattern.
+inline constexpr const char* kCopyMark = "user.klom.copy";
+
+// What writing a file through an unnamed temporary file gave.
+enum class UnnamedWrite { Done, Failed, Unsupported };
+
+// Six letters or digits, as mkstemp makes them.
+inline std::string TemporarySuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string suffix(6, 'A');
+    for (char& c : suffix)
+        c = letters[random() % (sizeof letters - 1)];
+    return suffix;
+}
+
+inline bool WriteWhole(int fd, const std::string& contents, int& code)
+{
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            code = errno;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) {
+        code = errno;
+        return false;
+    }
+    return true;
+}
+
+// Gives the unnamed file fd the name to; false with errno set when it cannot have it.
+inline bool LinkUnnamed(int fd, const std::string& to)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    // No /proc: the direct way, which needs a privilege.
+    return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+inline void SyncFolder(const std::string& folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// The contents are written into a file without a name in the folder, flushed, and only then
+// linked in: a save killed before that leaves nothing behind. A new file gets its name in
+// one step; an existing one cannot be replaced by a link, so the file is linked under a
+// temporary name beside it (path, a dot and six letters or digits) and renamed over it, and
+// only a kill between those two calls leaves that copy. Unsupported when the file system (or
+// the system) has no unnamed files, or the file cannot be linked in; nothing is left then.
+inline UnnamedWrite ReplaceFileUnnamed(const std::string& path, const std::string& folder,
+                                       const std::string& contents, std::string& error)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return UnnamedWrite::Unsupported;
+    int code = 0;
+    if (!WriteWhole(fd, contents, code)) {
+        ::close(fd);
+        error = std::strerror(code);
+        return UnnamedWrite::Failed;
+    }
+    if (!LinkUnnamed(fd, path)) {
+        if (errno != EEXIST) {
+            ::close(fd);
+            return UnnamedWrite::Unsupported;
+        }
+        ::fsetxattr(fd, kCopyMark, "1", 1, 0);
+        std::string temp;
+        bool linked = false;
+        for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+            temp = path + "." + TemporarySuffix();
+            linked = LinkUnnamed(fd, temp);
+            if (!linked && errno != EEXIST)
+                break;
+        }
+        if (!linked) {
+            ::close(fd);
+            return UnnamedWrite::Unsupported;
+        }
+        if (::rename(temp.c_str(), path.c_str()) != 0) {
+            error = std::strerror(errno);
+            ::unlink(temp.c_str());
+            ::close(fd);
+            return UnnamedWrite::Failed;
+        }
+        ::fremovexattr(fd, kCopyMark);
+    }
+    ::close(fd);
+    // The new name reaches the disk with the folder.
+    SyncFolder(folder);
+    return UnnamedWrite::Done;
+}
+
+// The same through a named temporary file (path, a dot and six letters or digits) renamed over
+// the file: where unnamed files are not to be had. A kill on the way leaves that copy.
+inline bool ReplaceFileNamed(const std::string& path, const std::string& folder, const std::string& contents,
+                             std::string& error)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // mode 0600
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    ::fsetxattr(fd, kCopyMark, "1", 1, 0);
+    int code = 0;
+    if (!WriteWhole(fd, contents, code)) {
+        error = std::strerror(code);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::close(fd) != 0) {
+        error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    ::removexattr(path.c_str(), kCopyMark);
+    SyncFolder(folder);
+    return true;
+}
+
 inline bool ReplaceFile(const std::string& linkOrPath, const std::string& contents, std::string& error)
 {
     // A file the user keeps elsewhere behind a symbolic link is replaced where it lies: a
@@ -56,47 +204,88 @@ inline bool ReplaceFile(const std::string& linkOrPath, const std::string& conten
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     if (!MakeFolders(folder, error))
         return false;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0) {
-        error = std::strerror(errno);
+    switch (ReplaceFileUnnamed(path, folder, contents, error)) {
+    case UnnamedWrite::Done:
+        return true;
+    case UnnamedWrite::Failed:
         return false;
+    case UnnamedWrite::Unsupported:
+        break;
     }
-    auto fail = [&](int code) {
-        error = std::strerror(code);
+    return ReplaceFileNamed(path, folder, contents, error);
+}
+
+// Removes the copies that an interrupted replacement of path left beside it: path's name, a dot
+// and six letters or digits, a regular file of the user's own that carries the copy mark (on
+// a file system without such marks nothing is removed). Anything else of such a name stays.
+inline void RemoveLeftoverCopies(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            }))
+            continue;
+        struct stat st {};
+        char mark = 0;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid() &&
+            ::lgetxattr((folder + "/" + name).c_str(), kCopyMark, &mark, sizeof mark) >= 0)
+            leftovers.push_back(name);
+    }
+    for (const std::string& name : leftovers)
+        ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    ::closedir(dir);
+}
+
+// Takes from the folder or regular file at path every right of the group and of others, and
+// the set-id and sticky bits; the owner keeps his, except a file's execute right: a folder of
+// 0755 becomes 0700, a file of 0644 0600, a read-only file stays read-only. A symbolic link in
+// the place is never followed (the file it names is not changed), and a FIFO or a device is
+// never opened, so nothing put there can hold up the caller. True when the folder or file is
+// now the owner's alone, or when there is nothing at path.
+inline bool RestrictToOwner(std::string path)
+{
+    // "folder/" would follow a link named folder.
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
         ::close(fd);
-        ::unlink(temp.c_str());
         return false;
-    };
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
+    }
+    const mode_t wanted = st.st_mode & (S_ISDIR(st.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR));
+    bool done = (st.st_mode & 07777) == wanted;
+    if (!done) {
+        // The file the descriptor holds, whatever now stands at path.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        done = ::chmod(self.c_str(), wanted) == 0;
+        if (!done && errno == ENOENT) {
+            // No /proc: the same file opened, never through a link and without waiting.
+            const int opened = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                                                        O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0));
+            struct stat again {};
+            if (opened >= 0 && ::fstat(opened, &again) == 0 && again.st_dev == st.st_dev &&
+                again.st_ino == st.st_ino)
+                done = ::fchmod(opened, wanted) == 0;
+            if (opened >= 0)
+                ::close(opened);
         }
-        done += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    ::close(fd);
+    return done;
 }
 
 inline FileStamp StampOf(const std::string& path)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "KlomTestEnv.h"
 #include "untCost.h"
 #include "untRegistry.h"
+#include "untSettings.h"
 #include "untTables.h"
 #include "untText.h"
 
@@ -347,6 +349,174 @@ TEST_F(LogFilesTest, TheCallLogBackupIsNeverReplacedByACopyWithFewerCalls)
     EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(BackUpCallLog(folder + "Logs/none.bin", backup));
+}
+
+TEST_F(LogFilesTest, NoBackupIsReplacedByACopyThatCannotBeReadWholeOrHoldsFewerEntries)
+{
+    // n entries of each kind of file; salt makes other entries of the same count.
+    const auto calls = [](int n, const char* salt) {
+        std::string bytes;
+        for (int i = 0; i < n; ++i)
+            bytes += EncodeCallRecord(Call(36000 + i, salt));
+        return bytes;
+    };
+    const auto windows = [](int n, const char* salt) {
+        std::string bytes;
+        for (int i = 0; i < n; ++i) {
+            typAutoWindowLogInformation r;
+            r.Date_Time = 36000 + i;
+            r.Entry = salt;
+            r.Title = "Connect To";
+            bytes += EncodeAutoWindowRecord(r);
+        }
+        return bytes;
+    };
+    const auto passwords = [](int n, const char* salt) {
+        std::string bytes;
+        for (int i = 0; i < n; ++i) {
+            typPasswordKeeperInformation e;
+            e.Company = std::string(salt) + std::to_string(i);
+            e.UserName = "user";
+            e.Password = "secret";
+            bytes += EncodePasswordKeeperRecord(e);
+        }
+        return bytes;
+    };
+    struct Kind {
+        BackedUpFile kind;
+        const char* file;
+        std::function<std::string(int, const char*)> entries;
+    };
+    const Kind kinds[] = {{BackedUpFile::CallLog, "log", calls},
+                          {BackedUpFile::AutoWindowLog, "awlog", windows},
+                          {BackedUpFile::PasswordKeeper, "password", passwords}};
+    struct Case {
+        const char* what;
+        std::function<std::string(const Kind&)> copy;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"an emptied file", [](const Kind&) { return std::string(); }, false},
+        {"a file cut to 100 bytes", [](const Kind& k) { return k.entries(2, "A").substr(0, 100); }, false},
+        {"one entry of two", [](const Kind& k) { return k.entries(1, "A"); }, false},
+        {"records that hold no entries",
+         [](const Kind& k) { return std::string(k.entries(2, "A").size(), '\xFF'); }, false},
+        {"as many entries, changed", [](const Kind& k) { return k.entries(2, "B"); }, true},
+        {"more entries", [](const Kind& k) { return k.entries(3, "A"); }, true},
+    };
+    for (const Kind& k : kinds) {
+        const std::string from = folder + "Logs/" + k.file + ".bin";
+        const std::string backup = folder + "Logs/" + k.file + ".bak";
+        const std::string two = k.entries(2, "A");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.file) + ": " + c.what);
+            KlomTestEnv::writeFile(backup, two);
+            const std::string copy = c.copy(k);
+            KlomTestEnv::writeFile(from, copy);
+            EXPECT_EQ(BackUpLogFile(k.kind, from, backup), c.replaced);
+            EXPECT_EQ(KlomTestEnv::readFile(backup), c.replaced ? copy : two);
+        }
+        // A file that cannot be read whole: a FIFO in its place (never waited on).
+        ::alarm(20);
+        KlomTestEnv::writeFile(backup, two);
+        fs::remove(from);
+        ASSERT_EQ(::mkfifo(from.c_str(), 0600), 0);
+        EXPECT_FALSE(BackUpLogFile(k.kind, from, backup));
+        ::alarm(0);
+        EXPECT_EQ(KlomTestEnv::readFile(backup), two);
+        fs::remove(from);
+    }
+}
+
+TEST_F(LogFilesTest, KeepingToTheOwnerTakesTheOthersRightsAndNeverFollowsALink)
+{
+    const fs::path root = env.root / "modes";
+    fs::create_directories(root / "folder");
+    const auto mode = [](const fs::path& path) {
+        return fs::symlink_status(path).permissions() & fs::perms::mask;
+    };
+    const auto set = [](const fs::path& path, unsigned m) { ::chmod(path.c_str(), m); };
+    struct Case {
+        const char* name;
+        unsigned before, after;
+    } cases[] = {
+        {"folder", 0755, 0700}, {"folder", 02775, 0700}, {"file", 0644, 0600},
+        {"file", 0755, 0600},   {"file", 0444, 0400},    {"file", 0600, 0600},
+    };
+    KlomTestEnv::writeFile(root / "file", "Password=x\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.before));
+        set(root / c.name, c.before);
+        EXPECT_TRUE(KeepToOwner((root / c.name).string() + (c.name[1] == 'o' ? "/" : "")));
+        EXPECT_EQ(static_cast<unsigned>(mode(root / c.name)), c.after);
+    }
+    // A link in the place: the file and the folder it names are left as they are.
+    KlomTestEnv::writeFile(root / "elsewhere", "x");
+    set(root / "elsewhere", 0644);
+    set(root / "folder", 0755);
+    fs::create_symlink(root / "elsewhere", root / "link");
+    fs::create_symlink(root / "folder", root / "folderlink");
+    EXPECT_FALSE(KeepToOwner((root / "link").string()));
+    EXPECT_FALSE(KeepToOwner((root / "folderlink").string() + "/"));
+    EXPECT_EQ(static_cast<unsigned>(mode(root / "elsewhere")), 0644u);
+    EXPECT_EQ(static_cast<unsigned>(mode(root / "folder")), 0755u);
+    // A FIFO is not opened (that would wait for a writer) nor changed; nothing there is fine.
+    ::alarm(20);
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(KeepToOwner((root / "fifo").string()));
+    ::alarm(0);
+    EXPECT_EQ(static_cast<unsigned>(mode(root / "fifo")), 0644u);
+    EXPECT_TRUE(KeepToOwner((root / "absent").string()));
+}
+
+TEST_F(LogFilesTest, TheLogsFolderIsMadeForTheUserAlone)
+{
+    const mode_t umaskWas = ::umask(022);
+    const std::string program = (env.root / "fresh/KLOM/").string();
+    EXPECT_TRUE(MakeLogsFolder(program));
+    ::umask(umaskWas);
+    for (const std::string& made : {program, program + "Logs"})
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+    // One that exists is left as it is (the start tightens it).
+    fs::permissions(program + "Logs", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_TRUE(MakeLogsFolder(program));
+    EXPECT_EQ(fs::status(program + "Logs").permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+TEST_F(LogFilesTest, AnOldPasswordFileIsKeptAsideOnceAndNeverReplacesTheCurrentOne)
+{
+    const std::string old = folder + "password.bin";
+    const std::string current = folder + "Logs/password.bin";
+    const std::string aside = folder + "Logs/password.bin.old";
+    KlomTestEnv::writeFile(old, "old entries");
+    KlomTestEnv::writeFile(current, "new entries");
+    env.dialogs.expectMessage(MessageKind::Information, "has been kept as " + aside);
+    EXPECT_TRUE(KeepOldPasswordFileAside(old, current));
+    EXPECT_EQ(KlomTestEnv::readFile(current), "new entries");
+    EXPECT_EQ(KlomTestEnv::readFile(aside), "old entries");
+    EXPECT_FALSE(fs::exists(old));
+    // Nothing more to say at the next start.
+    EXPECT_TRUE(KeepOldPasswordFileAside(old, current));
+    EXPECT_EQ(env.dialogs.shown.size(), 1u);
+
+    // Another one later: the first one kept aside stays.
+    KlomTestEnv::writeFile(old, "older still");
+    env.dialogs.expectMessage(MessageKind::Information, "has been kept as " + aside + "2.");
+    EXPECT_TRUE(KeepOldPasswordFileAside(old, current));
+    EXPECT_EQ(KlomTestEnv::readFile(aside), "old entries");
+    EXPECT_EQ(KlomTestEnv::readFile(aside + "2"), "older still");
+
+    // The same bytes as the current file: just removed, nothing said.
+    KlomTestEnv::writeFile(old, "new entries");
+    EXPECT_TRUE(KeepOldPasswordFileAside(old, current));
+    EXPECT_FALSE(fs::exists(old));
+    // Only the old one: left for the move.
+    fs::remove(current);
+    KlomTestEnv::writeFile(old, "old entries");
+    EXPECT_TRUE(KeepOldPasswordFileAside(old, current));
+    EXPECT_EQ(KlomTestEnv::readFile(old), "old entries");
+    EXPECT_EQ(env.dialogs.shown.size(), 2u);
 }
 
 TEST_F(LogFilesTest, AReadOnlyLogIsNotReplacedByAWritableCopy)

@@ -32,6 +32,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <limits>
+#include <sys/stat.h>
 
 using klom::test::KlomTestEnv;
 using ::testing::ElementsAre;
@@ -482,8 +483,14 @@ TEST_F(LogEditing, TheInsertKeyInsertsAndAVanishedLogReachesTheErrorHandler)
     EXPECT_FALSE(std::filesystem::exists(LogFile()));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     OnDialog<TfrmInsertLog>([](TfrmInsertLog& d) { QTest::mouseClick(d.cmdOK, Qt::LeftButton); });
+    const mode_t umaskWas = ::umask(022);
     window->mnuInsert->trigger();
+    ::umask(umaskWas);
     EXPECT_EQ(ReadCallLog(LogFile()).size(), 1u);
+    // The folder made again is the user's alone, as the start makes it.
+    EXPECT_EQ(std::filesystem::status(env.programFolder() + "Logs").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 }
 
 // ---- The auto-window page ----

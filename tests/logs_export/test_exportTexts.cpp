@@ -15,9 +15,15 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using ::testing::ElementsAre;
@@ -346,6 +352,150 @@ TEST_F(ExportTexts, ExportThroughALinkReplacesTheFileItNames)
     ASSERT_TRUE(WriteExportFile((folder / "link.txt").string(), "new", error)) << error;
     EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
     EXPECT_EQ(klom::test::KlomTestEnv::readFile(folder / "real.txt"), "new");
+}
+
+namespace {
+
+const char* kKillMark = "/klom-export-kill-mark";
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// One run of the child below writing the export to target, under strace with the given options.
+int RunExportChild(const fs::path& target, const std::string& strace)
+{
+    const std::string command = "env KLOM_EXPORT_TARGET=" + Quote(target.string()) + " strace -f -qq " +
+                                strace + " " + Quote(fs::read_symlink("/proc/self/exe").string()) +
+                                " --gtest_also_run_disabled_tests"
+                                " --gtest_filter=ExportKillChild.DISABLED_WriteTheExport >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+const std::string kNewExport = std::string(64 * 1024, 'n') + "\r\n";
+
+} // namespace
+
+// The program's side: one export of the detail list, nothing else after the mark.
+TEST(ExportKillChild, DISABLED_WriteTheExport)
+{
+    const char* target = std::getenv("KLOM_EXPORT_TARGET");
+    ASSERT_NE(target, nullptr);
+    klom::fake::FakeFolders folders;
+    klom::platform::services().folders = &folders;
+    ::access(kKillMark, F_OK);
+    std::string error;
+    const bool written = WriteExportFile(target, kNewExport, error);
+    ::_exit(written ? 0 : 1);
+}
+
+// The export killed at every call that changes the disk, as a new file and over an older one:
+// the file is the older one or the new one, whole, and nothing else is left in the folder. The
+// one exception is a kill between linking the new file in under a temporary name and its
+// rename over the older file; the next export of the file removes that copy.
+TEST_F(ExportTexts, AnExportKilledAnywhereLeavesNothingBehind)
+{
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed, and it must be allowed to trace";
+    const fs::path folder = env.root / "Desktop";
+    const fs::path target = folder / "klom export detail.txt";
+    const char* syscalls[] = {"openat",   "write",     "fchmod", "fsync",    "linkat", "rename",
+                              "renameat", "renameat2", "unlink", "unlinkat", "close"};
+
+    // How many of each call the child makes before the export begins.
+    fs::create_directories(folder);
+    const fs::path trace = env.root / "trace";
+    ASSERT_EQ(RunExportChild(target, "-o " + Quote(trace.string())), 0);
+    ASSERT_EQ(klom::test::KlomTestEnv::readFile(target), kNewExport);
+    std::map<std::string, int> before;
+    {
+        std::istringstream lines(klom::test::KlomTestEnv::readFile(trace));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(kKillMark) != std::string::npos)
+                break;
+            std::size_t at = line.find_first_not_of("0123456789 ");
+            const std::size_t paren = line.find('(', at);
+            if (at != std::string::npos && paren != std::string::npos)
+                ++before[line.substr(at, paren - at)];
+        }
+    }
+
+    int kills = 0, copiesLeft = 0;
+    for (const bool replacing : {false, true}) {
+        for (const char* syscall : syscalls) {
+            for (int n = 1; n <= 50; ++n) {
+                SCOPED_TRACE(std::string(replacing ? "replacing" : "new") + ": SIGKILL at " + syscall + " " +
+                             std::to_string(n));
+                fs::remove_all(folder);
+                fs::create_directories(folder);
+                if (replacing)
+                    klom::test::KlomTestEnv::writeFile(target, "the older export\r\n");
+                const int status =
+                    RunExportChild(target, "-o /dev/null -e inject=" + std::string(syscall) +
+                                               ":signal=KILL:when=" + std::to_string(before[syscall] + n));
+                const bool killed = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 137);
+                if (!killed) {
+                    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+                    break;
+                }
+                ++kills;
+                const std::string name = target.filename().string();
+                std::vector<std::string> others;
+                for (const auto& entry : FolderEntries(folder))
+                    if (entry != name)
+                        others.push_back(entry);
+                const std::string held =
+                    fs::exists(target) ? klom::test::KlomTestEnv::readFile(target) : std::string("(none)");
+                EXPECT_TRUE(held == kNewExport || held == (replacing ? "the older export\r\n" : "(none)"))
+                    << held.size() << " bytes";
+                if (!others.empty()) {
+                    EXPECT_TRUE(replacing) << others[0];
+                    EXPECT_EQ(others.size(), 1u);
+                    ++copiesLeft;
+                    // The next export of the file takes it away.
+                    ASSERT_EQ(RunExportChild(target, "-o /dev/null"), 0);
+                    EXPECT_THAT(FolderEntries(folder), ElementsAre(name));
+                }
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+    EXPECT_GT(kills, 10);
+    // Only the kill between the link and the rename.
+    EXPECT_LE(copiesLeft, 1);
+}
+
+TEST_F(ExportTexts, AnExportRemovesOnlyTheCopiesThatAnEarlierOneLeft)
+{
+    const fs::path folder = env.root / "Desktop";
+    const fs::path target = folder / "usage.txt";
+    const auto make = [&](const char* name, bool marked) {
+        klom::test::KlomTestEnv::writeFile(folder / name, "x");
+        ::chmod((folder / name).c_str(), 0600);
+        if (marked) {
+            ASSERT_EQ(::setxattr((folder / name).c_str(), "user.klom.copy", "1", 1, 0), 0)
+                << std::strerror(errno);
+        }
+    };
+    make("usage.txt.a1B2c3", true);  // a copy left by a kill
+    make("usage.txt.backup", false); // the user's own files
+    make("usage.txt.Zz9Zz9", false);
+    make("usage.txt.abc", true);
+    make("other.txt.a1B2c3", true);
+    std::string error;
+    ASSERT_TRUE(WriteExportFile(target.string(), "new\r\n", error)) << error;
+    EXPECT_THAT(FolderEntries(folder), ElementsAre("other.txt.a1B2c3", "usage.txt", "usage.txt.Zz9Zz9",
+                                                   "usage.txt.abc", "usage.txt.backup"));
+    // The mark goes with the copy's own name: the export carries none.
+    char mark = 0;
+    EXPECT_LT(::getxattr(target.c_str(), "user.klom.copy", &mark, 1), 0);
+    ASSERT_TRUE(WriteExportFile(target.string(), "newer\r\n", error)) << error;
+    EXPECT_LT(::getxattr(target.c_str(), "user.klom.copy", &mark, 1), 0);
 }
 
 TEST(SaveChooser, AddsTheDefaultSuffixOnlyToANameWithoutOne)

@@ -25,6 +25,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using klom::platform::MessageKind;
 using klom::test::KlomTestEnv;
@@ -297,6 +299,87 @@ TEST_F(Digital, BackupsOfTheFilesThatExist)
             EXPECT_EQ(KlomTestEnv::readFile(dir() + "Logs/log.bak"), std::string(88, '\0'));
         }
     }
+}
+
+TEST_F(Digital, ABackupIsNeverReplacedByAnEmptiedOrCutFile)
+{
+    writeSettings(std::string(kCurrentVersion) + "Backup_Log=1\nCompact_Call_Log=0\n");
+    const std::string logs = dir() + "Logs/";
+    std::string two;
+    for (const char* company : {"Bank", "Mail"}) {
+        typPasswordKeeperInformation e;
+        e.Company = company;
+        e.UserName = "user";
+        e.Password = "secret";
+        two += EncodePasswordKeeperRecord(e);
+    }
+    ASSERT_EQ(two.size(), 348u);
+    typAutoWindowLogInformation handled;
+    handled.Date_Time = 36000;
+    handled.Entry = "Connect To";
+    const std::string window = EncodeAutoWindowRecord(handled);
+    for (const std::string& cut : {std::string(), two.substr(0, 100)}) {
+        SCOPED_TRACE(cut.size());
+        KlomTestEnv::writeFile(logs + "password.bak", two);
+        KlomTestEnv::writeFile(logs + "password.bin", cut);
+        KlomTestEnv::writeFile(logs + "awlog.bak", window + window);
+        KlomTestEnv::writeFile(logs + "awlog.bin", cut);
+        start();
+        EXPECT_EQ(KlomTestEnv::readFile(logs + "password.bak"), two);
+        EXPECT_EQ(KlomTestEnv::readFile(logs + "awlog.bak"), window + window);
+    }
+    // A file as whole as its backup is backed up.
+    KlomTestEnv::writeFile(logs + "password.bin", two.substr(174) + two.substr(0, 174));
+    start();
+    EXPECT_EQ(KlomTestEnv::readFile(logs + "password.bak"), two.substr(174) + two.substr(0, 174));
+}
+
+TEST_F(Digital, AnOldPasswordFileBesideTheProgramNeverReplacesTheCurrentOne)
+{
+    writeSettings(kCurrentVersion);
+    const std::string d = dir();
+    const auto file = [](const char* company) {
+        typPasswordKeeperInformation e;
+        e.Company = company;
+        return EncodePasswordKeeperRecord(e);
+    };
+    KlomTestEnv::writeFile(d + "Logs/password.bin", file("Newer"));
+    KlomTestEnv::writeFile(d + "password.bin", file("Older"));
+    env.dialogs.expectMessage(MessageKind::Information, "has been kept as " + d + "Logs/password.bin.old.");
+    start();
+    EXPECT_EQ(PasswordEntries[1].Company, "Newer");
+    EXPECT_EQ(KlomTestEnv::readFile(d + "Logs/password.bin"), file("Newer"));
+    EXPECT_EQ(KlomTestEnv::readFile(d + "Logs/password.bin.old"), file("Older"));
+    EXPECT_FALSE(fs::exists(d + "password.bin"));
+    // Said once: the next start finds nothing to say (an unexpected message fails the test).
+    start();
+    EXPECT_EQ(env.dialogs.shown.size(), 1u);
+    EXPECT_EQ(KlomTestEnv::readFile(d + "Logs/password.bin.old"), file("Older"));
+}
+
+TEST_F(Digital, TheSettingsAndTheLogsAreTheUsersAloneFromTheStart)
+{
+    writeSettings(std::string(kCurrentVersion) + "Password=secret\n");
+    const auto mode = [](const std::string& path) {
+        return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
+    };
+    ::chmod(env.settingsFolder().c_str(), 0755);
+    ::chmod(iniPath().c_str(), 0644);
+    ::chmod((dir() + "Logs").c_str(), 0755);
+    start();
+    EXPECT_EQ(mode(env.settingsFolder()), 0700u);
+    EXPECT_EQ(mode(iniPath()), 0600u);
+    EXPECT_EQ(mode(dir() + "Logs"), 0700u);
+
+    // The logs folder made again at a call's end, should it have gone meanwhile, is the user's too.
+    const mode_t umaskWas = ::umask(022);
+    fs::remove_all(dir() + "Logs");
+    connect();
+    env.dialUp.dropAll();
+    env.clock.advance(Settings.Interval_Call_Checker);
+    ::umask(umaskWas);
+    EXPECT_EQ(callLogModes(), std::vector<int>{0});
+    EXPECT_EQ(mode(dir() + "Logs"), 0700u);
 }
 
 TEST_F(Digital, LeftOverCheckpointIsLoggedOnceAsRecovered)
