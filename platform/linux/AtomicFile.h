@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,7 +42,14 @@ inline bool MakeFolders(const std::string& path, std::string& error)
     return true;
 }
 
-inline bool ReplaceFile(const std::string& linkOrPath, const std::string& contents, std::string& error)
+// stillCurrent, when given, is asked once the new contents are on disk, just before the rename:
+// false leaves the old file as it is (the new copy is removed) and the call gives false with
+// error empty. Its new file's modification time is then set BackdateMs in the past, so that
+// any later write by another program, even within the same tick of the file system's clock,
+// gives the file another one.
+inline constexpr long BackdateMs = 100;
+inline bool ReplaceFile(const std::string& linkOrPath, const std::string& contents, std::string& error,
+                        const std::function<bool()>& stillCurrent = {})
 {
     // A file the user keeps elsewhere behind a symbolic link is replaced where it lies: a
     // rename over the link would put a separate copy in its place and leave the kept file old.
@@ -78,10 +87,26 @@ inline bool ReplaceFile(const std::string& linkOrPath, const std::string& conten
         }
         done += static_cast<std::size_t>(n);
     }
+    if (stillCurrent) {
+        struct timespec times[2]{};
+        ::clock_gettime(CLOCK_REALTIME, &times[1]);
+        times[0].tv_nsec = UTIME_OMIT;
+        const long long ns =
+            static_cast<long long>(times[1].tv_sec) * 1000000000 + times[1].tv_nsec - BackdateMs * 1000000;
+        times[1].tv_sec = static_cast<time_t>(ns / 1000000000);
+        times[1].tv_nsec = static_cast<long>(ns % 1000000000);
+        if (::futimens(fd, times) != 0)
+            return fail(errno);
+    }
     if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0)
         return fail(errno);
     if (::close(fd) != 0) {
         error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (stillCurrent && !stillCurrent()) {
+        error.clear();
         ::unlink(temp.c_str());
         return false;
     }

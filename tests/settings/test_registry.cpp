@@ -529,6 +529,18 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
             for (const auto& name : reg.ReadSection(section))
                 shown[{section, name}] = reg.ReadString(section, name, "");
         reg.UpdateFile();
+        // The saved store goes on answering as a fresh read of its file does.
+        auto contents = [&](const TRegIniFile& store) {
+            std::map<std::pair<std::string, std::string>, std::string> seen;
+            for (const char* section : sections) {
+                if (store.SectionExists(section))
+                    seen[{section, "(section)"}] = "";
+                for (const auto& name : store.ReadSection(section))
+                    seen[{section, name}] = store.ReadString(section, name, "");
+            }
+            return std::pair(seen, store.ReadSections());
+        };
+        const auto afterSave = contents(reg);
         ResetRegistryCache();
         TRegIniFile fresh(KLOMRegistryKey);
         std::map<std::pair<std::string, std::string>, std::string> read;
@@ -536,6 +548,7 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
             for (const auto& name : fresh.ReadSection(section))
                 read[{section, name}] = fresh.ReadString(section, name, "");
         ASSERT_EQ(read, shown) << readFile(settingsFile());
+        ASSERT_EQ(contents(fresh), afterSave) << readFile(settingsFile());
     }
 }
 
