@@ -3,11 +3,12 @@
 // time of a start's read of it (the first read of the key, then the whole LoadSettings), and
 // what one checker cycle of a call costs on that file against a small one: reading the
 // checkpoint values and writing them again (five values and the save that applies them to
-// the file). The cycles are 100 ms apart, as they are seconds apart in the program, so that
-// each one finds the file as the last save left it.
+// the file), in time and in CPU. The cycles are 100 ms apart, as they are seconds apart in the program, so
+// that each one finds the file as the last save left it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,7 +57,13 @@ std::string NotifySections(int count, std::size_t room)
 struct Cycle {
     double readsMs = 0;
     double writeMs = 0;
+    double cpuMs = 0;
 };
+
+double CpuMs()
+{
+    return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
 
 // One checker cycle during a call, repeated: the checkpoint read, then written and saved.
 Cycle CheckerCycles(int cycles)
@@ -64,6 +71,7 @@ Cycle CheckerCycles(int cycles)
     Cycle total;
     for (int i = 0; i < cycles; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double cpu = CpuMs();
         auto start = Clock::now();
         {
             TRegIniFile reg(KLOMRegistryKey);
@@ -77,17 +85,19 @@ Cycle CheckerCycles(int cycles)
         start = Clock::now();
         WriteCallCheckpoint(37043.7, 37043.7 + i / 86400.0, 4000u * static_cast<unsigned>(i), "isp1", 33600);
         total.writeMs += MsSince(start);
+        total.cpuMs += CpuMs() - cpu;
     }
     total.readsMs /= cycles;
     total.writeMs /= cycles;
+    total.cpuMs /= cycles;
     return total;
 }
 
 void ReportCycle(const char* file, std::uintmax_t bytes, const Cycle& c)
 {
-    std::printf("%-5s file (%9ju bytes): checkpoint reads %8.3f ms, checkpoint write and save %8.2f ms"
-                " = %.2f %% of a core at one cycle a second\n",
-                file, bytes, c.readsMs, c.writeMs, (c.readsMs + c.writeMs) / 10.0);
+    std::printf("%-5s file (%9ju bytes): checkpoint reads %7.3f ms, checkpoint write and save %6.2f ms;"
+                " CPU %6.2f ms a cycle = %.2f %% of a core at one cycle a second\n",
+                file, bytes, c.readsMs, c.writeMs, c.cpuMs, c.cpuMs / 10.0);
 }
 
 } // namespace
@@ -116,7 +126,7 @@ int main()
     s.folders = &folders;
     s.dialUp = &dialUp;
 
-    // The first start writes the default settings: that is the small file.
+    // The file as a first start leaves it, with a checkpoint: the small file.
     const std::string program = folders.programFolder();
     std::filesystem::create_directories(program + "Logs");
     const std::string passwords = program + "Logs/password.bin";

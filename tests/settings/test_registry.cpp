@@ -352,6 +352,13 @@ TEST_F(SharedFile, AWriteInPlaceThatPutsTheTimeBackIsStillSeen)
     reg.WriteString("", "Other", "x");
     reg.UpdateFile();
     EXPECT_EQ(readFile(settingsFile()), "Delay=2\nOther=x\n");
+
+    // A write of the same size right after the store's own save, within the same tick.
+    {
+        std::ofstream inPlace(settingsFile(), std::ios::binary | std::ios::trunc);
+        inPlace << "Delay=3\nOther=x\n";
+    }
+    EXPECT_EQ(reg.ReadString("", "Delay", ""), "3");
 }
 
 TEST_F(SharedFile, ASaveThroughASymbolicLinkKeepsTheLinkAndChangesTheFileItNames)
