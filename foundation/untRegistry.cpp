@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 // One change the program made to a key, kept until a save has applied it to the file.
 struct RegistryChange {
@@ -19,102 +23,117 @@ struct RegistryChange {
     std::string value;
 };
 
-struct RegistryKeyModel {
-    std::string fileName;
-    // What the file held when it was last read or saved, and its stamp then.
-    std::string fileText;
-    klom::platform::FileStamp stamp;
-    bool everRead = false;
-    // The stamp was taken within a tick of the file system's clock of the file's last change:
-    // another change in the same tick may leave every part of it as it was, so the next read
-    // looks at the text itself.
-    bool stampRecent = false;
-    // The changes made since then, in order.
-    std::vector<RegistryChange> pending;
-    // The view that every read answers from: the file's text with the pending changes applied.
-    std::vector<RegistrySection> sections; // section "" first when present
-    // A failed save has been reported and not yet followed by a successful one.
-    bool saveFailureShown = false;
-
-    RegistrySection* find(const std::string& section)
-    {
-        auto it =
-            std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.name == section; });
-        return it == sections.end() ? nullptr : &*it;
-    }
-    const std::string* value(const std::string& section, const std::string& name)
-    {
-        RegistrySection* s = find(section);
-        if (!s)
-            return nullptr;
-        for (const auto& [n, v] : s->values)
-            if (n == name)
-                return &v;
-        return nullptr;
-    }
-    RegistrySection& section(const std::string& name)
-    {
-        if (RegistrySection* s = find(name))
-            return *s;
-        // Values directly in the key are written before the first section header.
-        if (name.empty())
-            return *sections.insert(sections.begin(), RegistrySection{name, {}});
-        sections.push_back(RegistrySection{name, {}});
-        return sections.back();
-    }
-    // Applies one change to the view; false when it changes nothing.
-    bool apply(const RegistryChange& change)
-    {
-        switch (change.kind) {
-        case RegistryChange::Write: {
-            RegistrySection& s = section(change.section);
-            auto it = std::find_if(s.values.begin(), s.values.end(),
-                                   [&](const auto& v) { return v.first == change.name; });
-            if (it == s.values.end())
-                s.values.emplace_back(change.name, change.value);
-            else if (it->second == change.value)
-                return false;
-            else
-                it->second = change.value;
-            return true;
-        }
-        case RegistryChange::DeleteValue: {
-            RegistrySection* s = find(change.section);
-            if (!s)
-                return false;
-            auto it = std::find_if(s->values.begin(), s->values.end(),
-                                   [&](const auto& v) { return v.first == change.name; });
-            if (it == s->values.end())
-                return false;
-            s->values.erase(it);
-            return true;
-        }
-        case RegistryChange::EraseSection: {
-            auto it = std::find_if(sections.begin(), sections.end(),
-                                   [&](const auto& s) { return s.name == change.section; });
-            if (it == sections.end())
-                return false;
-            sections.erase(it);
-            return true;
-        }
-        }
-        return false;
-    }
-    void rebuildView()
-    {
-        sections = ParseRegistryFile(fileText);
-        for (const auto& change : pending)
-            apply(change);
-    }
-};
-
 namespace {
 
-std::map<std::string, std::shared_ptr<RegistryKeyModel>>& openKeys()
-{
-    static std::map<std::string, std::shared_ptr<RegistryKeyModel>> keys;
-    return keys;
-}
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <class T> using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+
+// Entries in the order they were added, found by name. A short list is searched in place; a
+// longer one keeps an index by name. Removed entries leave a gap that a later removal closes
+// once the gaps are half the list, so that removing every entry one by one stays linear.
+template <class T> class NamedList {
+public:
+    T* find(std::string_view name)
+    {
+        const std::size_t at = position(name);
+        return at == npos ? nullptr : &entries_[at].value;
+    }
+    const T* find(std::string_view name) const { return const_cast<NamedList*>(this)->find(name); }
+    // The entry of that name, added at the end when absent. References stay valid until an
+    // entry is removed.
+    T& obtain(std::string_view name, bool* added = nullptr)
+    {
+        const std::size_t at = position(name);
+        if (added)
+            *added = at == npos;
+        if (at != npos)
+            return entries_[at].value;
+        entries_.push_back(Entry{std::string(name), T{}, true});
+        if (!index_.empty() || entries_.size() > SearchedInPlace)
+            addToIndex(entries_.size() - 1);
+        return entries_.back().value;
+    }
+    bool erase(std::string_view name)
+    {
+        const std::size_t at = position(name);
+        if (at == npos)
+            return false;
+        if (auto it = index_.find(name); it != index_.end())
+            index_.erase(it);
+        entries_[at].alive = false;
+        entries_[at].value = T{};
+        if (++gaps_ > SearchedInPlace && gaps_ * 2 > entries_.size())
+            compact();
+        return true;
+    }
+    void clear()
+    {
+        entries_.clear();
+        index_.clear();
+        gaps_ = 0;
+    }
+    bool empty() const { return entries_.size() == gaps_; }
+    template <class F> void forEach(F&& visit) const
+    {
+        for (const auto& entry : entries_)
+            if (entry.alive)
+                visit(entry.name, entry.value);
+    }
+
+private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t SearchedInPlace = 8;
+    struct Entry {
+        std::string name;
+        T value;
+        bool alive;
+    };
+
+    std::size_t position(std::string_view name) const
+    {
+        if (!index_.empty()) {
+            const auto it = index_.find(name);
+            return it == index_.end() ? npos : it->second;
+        }
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].alive && entries_[i].name == name)
+                return i;
+        return npos;
+    }
+    void addToIndex(std::size_t at)
+    {
+        if (index_.empty()) {
+            for (std::size_t i = 0; i < entries_.size(); ++i)
+                if (entries_[i].alive)
+                    index_.emplace(entries_[i].name, i);
+            return;
+        }
+        index_.emplace(entries_[at].name, at);
+    }
+    void compact()
+    {
+        std::deque<Entry> kept;
+        for (auto& entry : entries_)
+            if (entry.alive)
+                kept.push_back(std::move(entry));
+        entries_ = std::move(kept);
+        gaps_ = 0;
+        index_.clear();
+        if (entries_.size() > SearchedInPlace)
+            addToIndex(0);
+    }
+
+    std::deque<Entry> entries_; // a deque: adding keeps references to the others valid
+    NameMap<std::size_t> index_;
+    std::size_t gaps_ = 0;
+};
+
+// The values of each section as a reader sees them, in stored order.
+using SectionValues = NamedList<std::string>;
+using KeyView = NamedList<SectionValues>;
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
@@ -191,6 +210,182 @@ std::string unescape(std::string_view text)
     return out;
 }
 
+std::string unescapeText(std::string_view text)
+{
+    return text.find('\\') == std::string_view::npos ? std::string(text) : unescape(text);
+}
+
+// One line of a settings file: its text without the line end, the line end ("\n", "\r\n", a
+// lone "\r" or nothing on the last line), and where both lie in the file.
+struct FileLine {
+    std::string_view text;
+    std::size_t start = 0;
+    std::size_t textEnd = 0;
+    std::size_t end = 0;
+};
+
+std::size_t byteOrderMarkLength(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+// Calls line(FileLine) for each line after the byte order mark.
+template <class F> void forEachLine(std::string_view text, F&& line)
+{
+    std::size_t at = byteOrderMarkLength(text);
+    while (at < text.size()) {
+        const std::size_t newline = text.find('\n', at);
+        FileLine l;
+        l.start = at;
+        l.end = newline == std::string_view::npos ? text.size() : newline + 1;
+        l.textEnd = newline == std::string_view::npos ? text.size() : newline;
+        if (l.textEnd > at && text[l.textEnd - 1] == '\r')
+            --l.textEnd;
+        l.text = text.substr(at, l.textEnd - at);
+        line(l);
+        at = l.end;
+    }
+}
+
+// What a line is to the reader: a section header (its section's name), a value (its name and
+// where its value starts), or anything else (a comment, a blank line, a broken header).
+enum class LineKind { Header, Value, Other };
+LineKind classifyLine(std::string_view line, std::string_view& nameText, std::size_t& valueAt)
+{
+    if (line.empty() || line.front() == ';')
+        return LineKind::Other;
+    if (line.front() == '[') {
+        const std::size_t close = line.rfind(']');
+        if (close == 0 || close == std::string_view::npos)
+            return LineKind::Other;
+        nameText = line.substr(1, close - 1);
+        return LineKind::Header;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return LineKind::Other;
+    nameText = line.substr(0, eq);
+    valueAt = eq + 1;
+    return LineKind::Value;
+}
+
+// The file's text as a reader sees it: the later line of a name wins, a section written twice
+// is one section, the values directly in the key come first.
+KeyView parseView(std::string_view text)
+{
+    KeyView view;
+    SectionValues* current = nullptr;
+    forEachLine(text, [&](const FileLine& l) {
+        std::string_view nameText;
+        std::size_t valueAt = 0;
+        switch (classifyLine(l.text, nameText, valueAt)) {
+        case LineKind::Header:
+            current = &view.obtain(unescapeText(nameText));
+            break;
+        case LineKind::Value:
+            if (!current)
+                current = &view.obtain("");
+            current->obtain(unescapeText(nameText)) = unescapeText(l.text.substr(valueAt));
+            break;
+        case LineKind::Other:
+            break;
+        }
+    });
+    // Values directly in the key need no header; without any there is nothing to keep.
+    if (const SectionValues* root = view.find(""); root && root->empty())
+        view.erase("");
+    return view;
+}
+
+// Applies one change to a view; false when it changes nothing.
+bool applyChange(KeyView& view, const RegistryChange& change)
+{
+    switch (change.kind) {
+    case RegistryChange::Write: {
+        bool added = false;
+        std::string& value = view.obtain(change.section).obtain(change.name, &added);
+        if (!added && value == change.value)
+            return false;
+        value = change.value;
+        return true;
+    }
+    case RegistryChange::DeleteValue: {
+        SectionValues* s = view.find(change.section);
+        return s && s->erase(change.name);
+    }
+    case RegistryChange::EraseSection:
+        return view.erase(change.section);
+    }
+    return false;
+}
+
+// Whether a view holds values that another one lacks.
+bool holdsValuesMissingFrom(const KeyView& before, const KeyView& after)
+{
+    bool missing = false;
+    before.forEach([&](const std::string& section, const SectionValues& values) {
+        if (missing)
+            return;
+        const SectionValues* now = after.find(section);
+        values.forEach([&](const std::string& name, const std::string&) {
+            if (!now || !now->find(name))
+                missing = true;
+        });
+    });
+    return missing;
+}
+
+} // namespace
+
+struct RegistryKeyModel {
+    std::string fileName;
+    // What the file held when it was last read or saved, and its stamp then.
+    std::string fileText;
+    klom::platform::FileStamp stamp;
+    bool everRead = false;
+    // The stamp was taken within a tick of the file system's clock of the file's last change:
+    // another change in the same tick may leave every part of it as it was, so the next read
+    // looks at the text itself.
+    bool stampRecent = false;
+    // The changes made since then, in order.
+    std::vector<RegistryChange> pending;
+    // The view that every read answers from: the file's text with the pending changes applied.
+    KeyView sections;
+    // A failed save has been reported and not yet followed by a successful one.
+    bool saveFailureShown = false;
+
+    // The file lost values that the program did not delete (another program is rewriting it,
+    // or has emptied it): no save goes onto it until it has stayed as it is for a while. What
+    // the store showed before the loss, with the program's changes since, and when the file's
+    // text last changed (the clock's milliseconds).
+    bool unsettled = false;
+    KeyView beforeLoss;
+    std::int64_t unsettledSince = 0;
+    // Retries a save held back for that reason.
+    std::unique_ptr<klom::platform::ITimer> retry;
+
+    SectionValues* find(const std::string& section) { return sections.find(section); }
+    const std::string* value(const std::string& section, const std::string& name)
+    {
+        SectionValues* s = sections.find(section);
+        return s ? s->find(name) : nullptr;
+    }
+    void rebuildView()
+    {
+        sections = parseView(fileText);
+        for (const auto& change : pending)
+            applyChange(sections, change);
+    }
+};
+
+namespace {
+
+std::map<std::string, std::shared_ptr<RegistryKeyModel>>& openKeys()
+{
+    static std::map<std::string, std::shared_ptr<RegistryKeyModel>> keys;
+    return keys;
+}
+
 std::string keyFileStem(const std::string& keyPath)
 {
     static const std::string prefix = "Software\\Tessivane\\";
@@ -218,21 +413,40 @@ klom::platform::IFolders& folders()
     return *klom::platform::services().folders;
 }
 
-// Reads the file again when it is no longer the version last read or saved. False with the
-// reason when it cannot be read; the model then keeps what it had.
 // Whether a file's times lie so close to now that a change in the same tick of the file
 // system's clock (several milliseconds on Linux) could keep them.
-bool isRecent(const klom::platform::FileStamp& stamp)
+bool isRecentTime(std::int64_t timeNs)
 {
-    if (!stamp.exists)
-        return false;
     constexpr std::int64_t TickMarginNs = 50'000'000;
     const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    return now - std::max(stamp.mtimeNs, stamp.ctimeNs) < TickMarginNs;
+    return now - timeNs < TickMarginNs;
 }
 
+bool isRecent(const klom::platform::FileStamp& stamp)
+{
+    return stamp.exists && isRecentTime(std::max(stamp.mtimeNs, stamp.ctimeNs));
+}
+
+// A file that lost values the program did not delete is saved onto only once its text has
+// stayed the same for this long: another program rewriting it in place may leave it empty or
+// half written for seconds.
+constexpr std::int64_t SettleMs = 10'000;
+// A save that finds the file changed just before its rename starts over this often.
+constexpr int SaveAttempts = 5;
+
+std::int64_t clockMs()
+{
+    if (auto* clock = klom::platform::services().clock)
+        return clock->tickMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Reads the file again when it is no longer the version last read or saved. False with the
+// reason when it cannot be read; the model then keeps what it had.
 bool refresh(RegistryKeyModel& model, std::string& error)
 {
     const klom::platform::FileStamp now = folders().fileStamp(model.fileName);
@@ -247,12 +461,29 @@ bool refresh(RegistryKeyModel& model, std::string& error)
         return false;
     }
     const bool changed = !model.everRead || text != model.fileText;
+    const bool firstRead = !model.everRead;
     model.fileText = std::move(text);
     model.stamp = now;
     model.stampRecent = isRecent(now);
     model.everRead = true;
-    if (changed)
-        model.rebuildView();
+    if (!changed)
+        return true;
+    KeyView before = std::move(model.sections);
+    model.rebuildView();
+    if (firstRead)
+        return true;
+    // Values the store showed, that the program did not delete and that the file no longer
+    // holds: measured against what the store showed before the file began to lose values.
+    const KeyView& reference = model.unsettled ? model.beforeLoss : before;
+    if (holdsValuesMissingFrom(reference, model.sections)) {
+        if (!model.unsettled)
+            model.beforeLoss = std::move(before);
+        model.unsettled = true;
+        model.unsettledSince = clockMs();
+    } else if (model.unsettled) {
+        model.unsettled = false;
+        model.beforeLoss.clear();
+    }
     return true;
 }
 
@@ -275,99 +506,161 @@ std::shared_ptr<RegistryKeyModel> loadModel(const std::string& fileName)
 
 // The text of a file with the program's changes applied line by line: every line the changes
 // do not touch (other values, comments, blank lines, line ends, the byte order mark) stays as
-// it was.
+// it was. Only the lines of the sections that the changes name are looked at, each once; the
+// rest of the file is copied as it stands.
 class LineEditor {
 public:
-    explicit LineEditor(const std::string& text)
+    LineEditor(std::string_view text, const std::vector<RegistryChange>& changes) : text_(text)
     {
-        std::string_view rest(text);
-        if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
-            bom_ = "\xEF\xBB\xBF";
-            rest.remove_prefix(3);
-        }
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
-            Line line;
-            line.text = std::string(rest.substr(0, end));
-            line.eol = end == std::string_view::npos ? "" : "\n";
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            if (!line.text.empty() && line.text.back() == '\r') {
-                line.text.pop_back();
-                line.eol = "\r" + line.eol;
+        for (const auto& change : changes)
+            sections_.try_emplace(change.section);
+        nodes_.push_back(Node{}); // before the first line
+        nodes_.back().start = nodes_.back().end = byteOrderMarkLength(text);
+        SectionLines* current = nullptr; // null: a section no change names
+        bool inSection = false;
+        if (auto it = sections_.find(""); it != sections_.end())
+            current = &it->second;
+        forEachLine(text, [&](const FileLine& l) {
+            std::string_view nameText;
+            std::size_t valueAt = 0;
+            const LineKind kind = classifyLine(l.text, nameText, valueAt);
+            if (kind == LineKind::Header) {
+                inSection = true;
+                const auto it = sections_.find(unescapeText(nameText));
+                current = it == sections_.end() ? nullptr : &it->second;
             }
-            lines_.push_back(std::move(line));
-        }
-        classify();
+            const bool last = l.end == text.size();
+            if (!last && (!current || kind == LineKind::Other))
+                return;
+            const std::size_t node = addOriginal(l);
+            if (last)
+                tail_ = lastLine_ = node;
+            if (!current || kind == LineKind::Other)
+                return;
+            const bool root = current == rootLines();
+            if (kind == LineKind::Header) {
+                if (root)
+                    return; // a "[]" header stays when the values in the key are erased
+                current->anchors.push_back(node);
+                current->erased.push_back(node);
+                return;
+            }
+            // The values directly in the key: a new one goes after the last of those before
+            // the first header; erasing them takes them all, also those below a "[]" header.
+            if (!root || !inSection)
+                current->anchors.push_back(node);
+            current->erased.push_back(node);
+            current->values[unescapeText(nameText)].push_back(node);
+        });
     }
 
     void apply(const RegistryChange& change)
     {
+        SectionLines& s = sections_.find(change.section)->second;
         switch (change.kind) {
         case RegistryChange::Write:
-            write(change.section, change.name, change.value);
+            write(s, change.section, change.name, change.value);
             break;
         case RegistryChange::DeleteValue:
-            std::erase_if(lines_, [&](const Line& l) {
-                return l.kind == Line::Value && l.section == change.section && l.name == change.name;
-            });
+            if (auto it = s.values.find(change.name); it != s.values.end()) {
+                for (std::size_t node : it->second)
+                    nodes_[node].deleted = true;
+                s.values.erase(it);
+            }
             break;
         case RegistryChange::EraseSection:
-            if (change.section.empty())
-                std::erase_if(lines_,
-                              [](const Line& l) { return l.kind == Line::Value && l.section.empty(); });
-            else
-                std::erase_if(lines_, [&](const Line& l) {
-                    return l.kind != Line::Other && l.section == change.section && l.owned;
-                });
+            for (std::size_t node : s.erased)
+                nodes_[node].deleted = true;
+            s.erased.clear();
+            s.anchors.clear();
+            s.values.clear();
             break;
         }
-        classify();
     }
 
     std::string text() const
     {
-        std::string out = bom_;
-        for (const auto& line : lines_)
-            out += line.text + line.eol;
+        std::string out;
+        out.reserve(text_.size() + 64);
+        std::size_t copied = 0;
+        for (std::size_t i = 0; i < originals_; ++i) {
+            const Node& node = nodes_[i];
+            out.append(text_.substr(copied, node.start - copied));
+            if (!node.deleted && i > 0) {
+                if (node.replaced)
+                    out += node.line;
+                else
+                    out.append(text_.substr(node.start, node.textEnd - node.start));
+                out.append(text_.substr(node.textEnd, node.end - node.textEnd));
+                if (i == lastLine_ && lastLineEnded_ &&
+                    (node.end == node.textEnd || text_[node.end - 1] != '\n'))
+                    out += '\n';
+            }
+            for (std::size_t next = node.next; next != npos; next = nodes_[next].next)
+                if (!nodes_[next].deleted) {
+                    out += nodes_[next].line;
+                    out += '\n';
+                }
+            copied = node.end;
+        }
+        out.append(text_.substr(copied));
         return out;
     }
 
 private:
-    struct Line {
-        enum Kind { Header, Value, Other } kind = Other;
-        std::string text;
-        std::string eol;
-        std::string section; // the section the line stands in
-        std::string name;    // of a value
-        bool owned = false;  // a header or a line below it up to the next header
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    struct Node {
+        // An original line: where it lies in the file (its text, then its line end).
+        std::size_t start = 0, textEnd = 0, end = 0;
+        // A replaced or added line's text.
+        std::string line;
+        bool replaced = false;
+        bool deleted = false;
+        bool afterLastLine = false; // added after the file's last line
+        // The first line added after an original line; after an added line, the next added.
+        std::size_t next = npos;
+    };
+    // The lines of one section that the changes name, in file order.
+    struct SectionLines {
+        std::vector<std::size_t> anchors; // headers and values a new value goes after
+        std::vector<std::size_t> erased;  // what erasing the section removes
+        NameMap<std::vector<std::size_t>> values;
     };
 
-    // Which section each line stands in, exactly as the reader sees it.
-    void classify()
+    SectionLines* rootLines()
     {
-        std::string current;
-        bool inSection = false;
-        for (auto& line : lines_) {
-            const std::string_view t(line.text);
-            line.kind = Line::Other;
-            line.name.clear();
-            if (!t.empty() && t.front() == '[') {
-                const std::size_t close = t.rfind(']');
-                if (close != 0 && close != std::string_view::npos) {
-                    current = unescape(t.substr(1, close - 1));
-                    inSection = true;
-                    line.kind = Line::Header;
-                }
-            } else if (!t.empty() && t.front() != ';') {
-                const std::size_t eq = t.find('=');
-                if (eq != std::string_view::npos) {
-                    line.kind = Line::Value;
-                    line.name = unescape(t.substr(0, eq));
-                }
-            }
-            line.section = current;
-            line.owned = inSection;
-        }
+        const auto it = sections_.find("");
+        return it == sections_.end() ? nullptr : &it->second;
+    }
+
+    std::size_t addOriginal(const FileLine& l)
+    {
+        Node node;
+        node.start = l.start;
+        node.textEnd = l.textEnd;
+        node.end = l.end;
+        nodes_.push_back(std::move(node));
+        originals_ = nodes_.size();
+        return nodes_.size() - 1;
+    }
+
+    std::size_t insertAfter(std::size_t at, std::string line)
+    {
+        Node node;
+        node.line = std::move(line);
+        node.replaced = true;
+        node.next = nodes_[at].next;
+        // A last line without its line end (none, or a lone CR, which the reader does not take
+        // for one) gets one once a line is added after it, so that nothing is joined to it.
+        node.afterLastLine = at == lastLine_ || nodes_[at].afterLastLine;
+        if (lastLine_ != 0 && node.afterLastLine && !nodes_[lastLine_].deleted)
+            lastLineEnded_ = true;
+        nodes_.push_back(std::move(node));
+        const std::size_t added = nodes_.size() - 1;
+        nodes_[at].next = added;
+        if (at == tail_)
+            tail_ = added;
+        return added;
     }
 
     static std::string valueLine(const std::string& name, const std::string& value)
@@ -375,82 +668,124 @@ private:
         return escape(name, true) + "=" + escape(value, false);
     }
 
-    void write(const std::string& section, const std::string& name, const std::string& value)
+    void write(SectionLines& s, const std::string& section, const std::string& name, const std::string& value)
     {
         // The line that the reader takes (the last one of that name) is the one replaced.
-        for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
-            if (it->kind == Line::Value && it->section == section && it->name == name) {
-                it->text = valueLine(name, value);
-                return;
-            }
-        // A new value goes after the last value or header of its section.
-        std::size_t at = std::string::npos;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const Line& l = lines_[i];
-            if (l.section != section)
-                continue;
-            if (section.empty() ? l.kind == Line::Value && !l.owned : (l.kind != Line::Other && l.owned))
-                at = i + 1;
-        }
-        if (at == std::string::npos && section.empty())
-            at = 0; // before the first header
-        if (at != std::string::npos) {
-            insert(at, valueLine(name, value));
+        if (auto it = s.values.find(name); it != s.values.end()) {
+            Node& node = nodes_[it->second.back()];
+            node.line = valueLine(name, value);
+            node.replaced = true;
             return;
         }
-        insert(lines_.size(), "[" + escape(section, false) + "]");
-        insert(lines_.size(), valueLine(name, value));
+        // A new value goes after the last value or header of its section.
+        while (!s.anchors.empty() && nodes_[s.anchors.back()].deleted)
+            s.anchors.pop_back();
+        std::size_t at = npos;
+        if (!s.anchors.empty())
+            at = s.anchors.back();
+        else if (section.empty())
+            at = 0; // before the first header
+        else {
+            at = insertAfter(tail_, "[" + escape(section, false) + "]");
+            s.anchors.push_back(at);
+            s.erased.push_back(at);
+        }
+        const std::size_t added = insertAfter(at, valueLine(name, value));
+        s.anchors.push_back(added);
+        s.erased.push_back(added);
+        s.values[name].push_back(added);
     }
 
-    void insert(std::size_t at, std::string text)
-    {
-        // A last line without its line end (none, or a lone CR, which the reader does not take
-        // for one) gets one, so that nothing is joined to it.
-        if (at == lines_.size() && !lines_.empty() &&
-            (lines_.back().eol.empty() || lines_.back().eol.back() != '\n'))
-            lines_.back().eol += "\n";
-        Line line;
-        line.text = std::move(text);
-        line.eol = "\n";
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-        classify();
-    }
-
-    std::string bom_;
-    std::vector<Line> lines_;
+    std::string_view text_;
+    NameMap<SectionLines> sections_;
+    // Node 0 stands before the first line; then the original lines that matter, in file order
+    // (originals_ of them with node 0); then the added lines.
+    std::vector<Node> nodes_;
+    std::size_t originals_ = 1;
+    std::size_t tail_ = 0;     // the node that ends the text
+    std::size_t lastLine_ = 0; // the file's last line (0: none)
+    bool lastLineEnded_ = false;
 };
 
+enum class SaveResult { Saved, Failed, HeldBack };
+
+void scheduleRetry(RegistryKeyModel& model);
+
 // Saves the pending changes: under the lock, on top of the file as it is now, by a temporary
-// file and a rename. False with the reason when it fails; the changes then stay pending.
-bool trySave(RegistryKeyModel& model, std::string& error)
+// file and a rename that happens only while the file is still the one the changes were applied
+// to. Failed with the reason in error, or HeldBack while the file has just lost values that the
+// program did not delete; the changes then stay pending.
+SaveResult trySave(RegistryKeyModel& model, std::string& error)
 {
     if (model.pending.empty())
-        return true;
+        return SaveResult::Saved;
     const auto lock = folders().lockFile(model.fileName + ".lock", SaveLockTimeoutMs, error);
     if (!lock)
-        return false;
-    if (!refresh(model, error))
-        return false;
-    LineEditor editor(model.fileText);
-    for (const auto& change : model.pending)
-        editor.apply(change);
-    std::string text = editor.text();
-    if (text != model.fileText) {
-        if (!folders().replaceFile(model.fileName, text, error))
-            return false;
-        model.stamp = folders().fileStamp(model.fileName);
-        model.stampRecent = isRecent(model.stamp);
+        return SaveResult::Failed;
+    for (int attempt = 0; attempt < SaveAttempts; ++attempt) {
+        if (!refresh(model, error))
+            return SaveResult::Failed;
+        if (model.unsettled) {
+            if (clockMs() - model.unsettledSince < SettleMs) {
+                scheduleRetry(model);
+                return SaveResult::HeldBack;
+            }
+            // Still for long enough: the values are gone for good, by the user's hand.
+            model.unsettled = false;
+            model.beforeLoss.clear();
+        }
+        LineEditor editor(model.fileText, model.pending);
+        for (const auto& change : model.pending)
+            editor.apply(change);
+        std::string text = editor.text();
+        if (text != model.fileText) {
+            bool changed = false;
+            if (!folders().replaceFileIfUnchanged(model.fileName, text, model.stamp, changed, error)) {
+                if (changed)
+                    continue; // another program wrote it meanwhile: apply the changes to its text
+                return SaveResult::Failed;
+            }
+            // The save gave the file a modification time in the past and the rename a change
+            // time of now: any write since then, by anyone, gave it a recent modification time.
+            model.stamp = folders().fileStamp(model.fileName);
+            model.stampRecent = !model.stamp.exists || isRecentTime(model.stamp.mtimeNs);
+        }
+        model.fileText = std::move(text);
+        model.pending.clear();
+        // The view already is what the file now holds: its text with the changes applied.
+        if (const SectionValues* root = model.sections.find(""); root && root->empty())
+            model.sections.erase("");
+        if (model.retry)
+            model.retry->setEnabled(false);
+        return SaveResult::Saved;
     }
-    model.fileText = std::move(text);
-    model.pending.clear();
-    model.rebuildView();
-    return true;
+    scheduleRetry(model);
+    return SaveResult::HeldBack;
+}
+
+void scheduleRetry(RegistryKeyModel& model)
+{
+    auto* clock = klom::platform::services().clock;
+    if (!clock)
+        return; // the next save tries again
+    if (!model.retry) {
+        model.retry = clock->createTimer();
+        RegistryKeyModel* target = &model;
+        model.retry->setOnTimer([target] {
+            target->retry->setEnabled(false);
+            std::string error;
+            trySave(*target, error);
+        });
+    }
+    const std::int64_t left = model.unsettled ? SettleMs - (clockMs() - model.unsettledSince) : 0;
+    model.retry->setInterval(static_cast<int>(std::clamp<std::int64_t>(left, 100, SettleMs)));
+    model.retry->setEnabled(true);
 }
 
 void save(RegistryKeyModel& model)
 {
     std::string error;
-    if (!trySave(model, error)) {
+    if (trySave(model, error) == SaveResult::Failed) {
         // The caller hears of this failure; the closes that retry it say nothing more.
         model.saveFailureShown = true;
         throw ERegistryException("The settings file " + model.fileName + " cannot be written: " + error);
@@ -475,53 +810,16 @@ std::string FormatRegistryFile(const std::vector<RegistrySection>& sections)
 std::vector<RegistrySection> ParseRegistryFile(const std::string& text)
 {
     std::vector<RegistrySection> sections;
-    // The section that the lines go to; the values directly in the key come first.
-    auto sectionIndex = [&](const std::string& name) -> std::size_t {
-        auto it =
-            std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.name == name; });
-        if (it != sections.end())
-            return static_cast<std::size_t>(it - sections.begin());
-        if (name.empty()) {
-            sections.insert(sections.begin(), RegistrySection{name, {}});
-            return 0;
-        }
-        sections.push_back(RegistrySection{name, {}});
-        return sections.size() - 1;
-    };
-    std::string current;
-    std::string_view rest(text);
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF")
-        rest.remove_prefix(3);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[') {
-            const std::size_t close = line.rfind(']');
-            if (close == 0 || close == std::string_view::npos)
-                continue;
-            current = unescape(line.substr(1, close - 1));
-            sectionIndex(current);
-            continue;
-        }
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            continue;
-        auto& values = sections[sectionIndex(current)].values;
-        std::string name = unescape(line.substr(0, eq));
-        std::string value = unescape(line.substr(eq + 1));
-        auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
-        if (it == values.end())
-            values.emplace_back(std::move(name), std::move(value));
+    parseView(text).forEach([&](const std::string& name, const SectionValues& values) {
+        RegistrySection section{name, {}};
+        values.forEach(
+            [&](const std::string& n, const std::string& v) { section.values.emplace_back(n, v); });
+        // The values directly in the key come first.
+        if (name.empty())
+            sections.insert(sections.begin(), std::move(section));
         else
-            it->second = std::move(value); // the later line wins
-    }
-    // Values directly in the key need no header; without any there is nothing to keep.
-    std::erase_if(sections, [](const auto& s) { return s.name.empty() && s.values.empty(); });
+            sections.push_back(std::move(section));
+    });
     return sections;
 }
 
@@ -538,9 +836,14 @@ TRegIniFile::TRegIniFile(const std::string& keyPath)
 TRegIniFile::~TRegIniFile()
 {
     std::string error;
-    if (trySave(*model_, error)) {
+    switch (trySave(*model_, error)) {
+    case SaveResult::Saved:
         model_->saveFailureShown = false;
         return;
+    case SaveResult::HeldBack:
+        return; // saved once the file has stayed as it is for a while
+    case SaveResult::Failed:
+        break;
     }
     // Kept pending: the next close or UpdateFile tries again. The user hears of it once, not at
     // every checker cycle while the disk stays full.
@@ -570,8 +873,12 @@ void TRegIniFile::change(RegistryChange change)
 {
     std::string error;
     refresh(*model_, error);
-    if (model_->apply(change))
-        model_->pending.push_back(std::move(change));
+    if (!applyChange(model_->sections, change))
+        return;
+    // What the program deletes while the file is being rewritten is not a loss to wait for.
+    if (model_->unsettled)
+        applyChange(model_->beforeLoss, change);
+    model_->pending.push_back(std::move(change));
 }
 
 std::string TRegIniFile::ReadString(const std::string& section, const std::string& name,
@@ -646,18 +953,18 @@ bool TRegIniFile::SectionExists(const std::string& section) const
 std::vector<std::string> TRegIniFile::ReadSections() const
 {
     std::vector<std::string> names;
-    for (const auto& s : current().sections)
-        if (!s.name.empty())
-            names.push_back(s.name);
+    current().sections.forEach([&](const std::string& name, const SectionValues&) {
+        if (!name.empty())
+            names.push_back(name);
+    });
     return names;
 }
 
 std::vector<std::string> TRegIniFile::ReadSection(const std::string& section) const
 {
     std::vector<std::string> names;
-    if (const RegistrySection* s = const_cast<RegistryKeyModel&>(current()).find(section))
-        for (const auto& v : s->values)
-            names.push_back(v.first);
+    if (const SectionValues* s = const_cast<RegistryKeyModel&>(current()).find(section))
+        s->forEach([&](const std::string& name, const std::string&) { names.push_back(name); });
     return names;
 }
 

@@ -10,6 +10,13 @@
 // is at that moment, under a lock, by a temporary file and a rename: values, sections and
 // comments the program did not touch stay byte for byte as they were. A save happens when a
 // wrapper that changed something is closed, or by UpdateFile().
+//
+// Another program may write the file without the lock. A save renames its copy into place only
+// while the file is still the one it read (it starts over on the newer text otherwise), and it
+// is held back while the file has just lost values that the program did not delete (another
+// program rewriting it in place leaves it empty or half written for a while): the changes stay
+// pending, and the next save, or a retry on the clock, saves them once the file has stayed as
+// it is for ten seconds.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,7 +41,7 @@ public:
     // key's file exists but cannot be read.
     explicit TRegIniFile(const std::string& keyPath);
     // Saves when anything was changed through any wrapper of this key since the last save; a
-    // failure here is silent and the changes stay pending for the next save.
+    // failure is reported once and the changes stay pending for the next save.
     ~TRegIniFile();
     TRegIniFile(const TRegIniFile&) = delete;
     TRegIniFile& operator=(const TRegIniFile&) = delete;
@@ -68,8 +75,9 @@ public:
     // Names of the values of one section, in stored order.
     std::vector<std::string> ReadSection(const std::string& section) const;
 
-    // Saves the key now when it has unsaved changes. Raises ERegistryException when the
-    // file cannot be written; the old file then stays as it was.
+    // Saves the key now when it has unsaved changes (a save held back as above is not an
+    // error). Raises ERegistryException when the file cannot be written; the old file then
+    // stays as it was.
     void UpdateFile();
 
 private:

@@ -95,6 +95,17 @@ public:
     // gets mode 0600; a missing folder is created with mode 0700. False with the system's
     // message in error when it fails; the old file is then untouched. (The settings store.)
     virtual bool replaceFile(const std::string& path, const std::string& contents, std::string& error) = 0;
+    // The same, but only while the file at path still has the stamp expected: that is checked
+    // again once the new contents are on disk, just before the rename. A file that changed
+    // meanwhile is left as it is: false with changed set and error empty. The new file's
+    // modification time lies a little in the past, so that a later write by another program
+    // always changes it.
+    virtual bool replaceFileIfUnchanged(const std::string& path, const std::string& contents,
+                                        const FileStamp& expected, bool& changed, std::string& error)
+    {
+        changed = fileStamp(path) != expected;
+        return !changed && replaceFile(path, contents, error);
+    }
     // The file's stamp; exists is false when there is nothing at path.
     virtual FileStamp fileStamp(const std::string& path) = 0;
     // The whole contents of a regular file of at most maxBytes, opened without blocking.

@@ -7,6 +7,7 @@
 #include "platform/linux/RegularFile.h"
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +42,24 @@ public:
         }
         return platform::linux_files::ReplaceFile(path, contents, error);
     }
+    bool replaceFileIfUnchanged(const std::string& path, const std::string& contents,
+                                const platform::FileStamp& expected, bool& changed,
+                                std::string& error) override
+    {
+        ++saves;
+        changed = false;
+        if (failSaves > 0) {
+            --failSaves;
+            error = "No space left on device";
+            return false;
+        }
+        return platform::linux_files::ReplaceFile(path, contents, error, [&] {
+            if (beforeRename)
+                beforeRename();
+            changed = platform::linux_files::StampOf(path) != expected;
+            return !changed;
+        });
+    }
     platform::FileStamp fileStamp(const std::string& path) override
     {
         return platform::linux_files::StampOf(path);
@@ -68,6 +87,9 @@ public:
     // The next this many saves fail without touching the file.
     int failSaves = 0;
     int saves = 0;
+    // Run by a conditional save once its new copy is on disk, just before the rename: another
+    // program at work in that moment.
+    std::function<void()> beforeRename;
 
 private:
     static std::string xdg(const char* variable)

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -63,7 +65,12 @@ inline std::string TemporarySuffix()
     return suffix;
 }
 
-inline bool WriteWhole(int fd, const std::string& contents, int& code)
+// A new copy whose save is checked before it takes the file's place (see ReplaceFile) has its
+// modification time set BackdateMs in the past, so that any later write by another program,
+// even within the same tick of the file system's clock, gives the file another one.
+inline constexpr long BackdateMs = 100;
+
+inline bool WriteWhole(int fd, const std::string& contents, int& code, bool backdate = false)
 {
     std::size_t done = 0;
     while (done < contents.size()) {
@@ -76,12 +83,27 @@ inline bool WriteWhole(int fd, const std::string& contents, int& code)
         }
         done += static_cast<std::size_t>(n);
     }
+    if (backdate) {
+        struct timespec times[2]{};
+        ::clock_gettime(CLOCK_REALTIME, &times[1]);
+        times[0].tv_nsec = UTIME_OMIT;
+        const long long ns =
+            static_cast<long long>(times[1].tv_sec) * 1000000000 + times[1].tv_nsec - BackdateMs * 1000000;
+        times[1].tv_sec = static_cast<time_t>(ns / 1000000000);
+        times[1].tv_nsec = static_cast<long>(ns % 1000000000);
+        if (::futimens(fd, times) != 0) {
+            code = errno;
+            return false;
+        }
+    }
     if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) {
         code = errno;
         return false;
     }
     return true;
 }
+
+using StillCurrent = std::function<bool()>;
 
 // Gives the unnamed file fd the name to; false with errno set when it cannot have it.
 inline bool LinkUnnamed(int fd, const std::string& to)
@@ -111,15 +133,21 @@ inline void SyncFolder(const std::string& folder)
 // only a kill between those two calls leaves that copy. Unsupported when the file system (or
 // the system) has no unnamed files, or the file cannot be linked in; nothing is left then.
 inline UnnamedWrite ReplaceFileUnnamed(const std::string& path, const std::string& folder,
-                                       const std::string& contents, std::string& error)
+                                       const std::string& contents, std::string& error,
+                                       const StillCurrent& stillCurrent)
 {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0)
         return UnnamedWrite::Unsupported;
     int code = 0;
-    if (!WriteWhole(fd, contents, code)) {
+    if (!WriteWhole(fd, contents, code, static_cast<bool>(stillCurrent))) {
         ::close(fd);
         error = std::strerror(code);
+        return UnnamedWrite::Failed;
+    }
+    if (stillCurrent && !stillCurrent()) {
+        ::close(fd);
+        error.clear();
         return UnnamedWrite::Failed;
     }
     if (!LinkUnnamed(fd, path)) {
@@ -140,6 +168,12 @@ inline UnnamedWrite ReplaceFileUnnamed(const std::string& path, const std::strin
             ::close(fd);
             return UnnamedWrite::Unsupported;
         }
+        if (stillCurrent && !stillCurrent()) {
+            error.clear();
+            ::unlink(temp.c_str());
+            ::close(fd);
+            return UnnamedWrite::Failed;
+        }
         if (::rename(temp.c_str(), path.c_str()) != 0) {
             error = std::strerror(errno);
             ::unlink(temp.c_str());
@@ -157,7 +191,7 @@ inline UnnamedWrite ReplaceFileUnnamed(const std::string& path, const std::strin
 // The same through a named temporary file (path, a dot and six letters or digits) renamed over
 // the file: where unnamed files are not to be had. A kill on the way leaves that copy.
 inline bool ReplaceFileNamed(const std::string& path, const std::string& folder, const std::string& contents,
-                             std::string& error)
+                             std::string& error, const StillCurrent& stillCurrent)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // mode 0600
@@ -167,7 +201,7 @@ inline bool ReplaceFileNamed(const std::string& path, const std::string& folder,
     }
     ::fsetxattr(fd, kCopyMark, "1", 1, 0);
     int code = 0;
-    if (!WriteWhole(fd, contents, code)) {
+    if (!WriteWhole(fd, contents, code, static_cast<bool>(stillCurrent))) {
         error = std::strerror(code);
         ::close(fd);
         ::unlink(temp.c_str());
@@ -175,6 +209,11 @@ inline bool ReplaceFileNamed(const std::string& path, const std::string& folder,
     }
     if (::close(fd) != 0) {
         error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (stillCurrent && !stillCurrent()) {
+        error.clear();
         ::unlink(temp.c_str());
         return false;
     }
@@ -188,7 +227,11 @@ inline bool ReplaceFileNamed(const std::string& path, const std::string& folder,
     return true;
 }
 
-inline bool ReplaceFile(const std::string& linkOrPath, const std::string& contents, std::string& error)
+// stillCurrent, when given, is asked once the new contents are on disk, just before they take
+// the file's place: false leaves the old file as it is (the new copy is removed) and the call
+// gives false with error empty.
+inline bool ReplaceFile(const std::string& linkOrPath, const std::string& contents, std::string& error,
+                        const StillCurrent& stillCurrent = {})
 {
     // A file the user keeps elsewhere behind a symbolic link is replaced where it lies: a
     // rename over the link would put a separate copy in its place and leave the kept file old.
@@ -204,7 +247,7 @@ inline bool ReplaceFile(const std::string& linkOrPath, const std::string& conten
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     if (!MakeFolders(folder, error))
         return false;
-    switch (ReplaceFileUnnamed(path, folder, contents, error)) {
+    switch (ReplaceFileUnnamed(path, folder, contents, error, stillCurrent)) {
     case UnnamedWrite::Done:
         return true;
     case UnnamedWrite::Failed:
@@ -212,7 +255,7 @@ inline bool ReplaceFile(const std::string& linkOrPath, const std::string& conten
     case UnnamedWrite::Unsupported:
         break;
     }
-    return ReplaceFileNamed(path, folder, contents, error);
+    return ReplaceFileNamed(path, folder, contents, error, stillCurrent);
 }
 
 // Removes the copies that an interrupted replacement of path left beside it: path's name, a dot

@@ -91,6 +91,16 @@ bool LinuxFolders::replaceFile(const std::string& path, const std::string& conte
     return linux_files::ReplaceFile(path, contents, error);
 }
 
+bool LinuxFolders::replaceFileIfUnchanged(const std::string& path, const std::string& contents,
+                                          const FileStamp& expected, bool& changed, std::string& error)
+{
+    changed = false;
+    return linux_files::ReplaceFile(path, contents, error, [&] {
+        changed = linux_files::StampOf(path) != expected;
+        return !changed;
+    });
+}
+
 FileStamp LinuxFolders::fileStamp(const std::string& path)
 {
     return linux_files::StampOf(path);

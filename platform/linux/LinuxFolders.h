@@ -17,6 +17,8 @@ public:
     // XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop.
     std::string desktopFolder() override;
     bool replaceFile(const std::string& path, const std::string& contents, std::string& error) override;
+    bool replaceFileIfUnchanged(const std::string& path, const std::string& contents,
+                                const FileStamp& expected, bool& changed, std::string& error) override;
     FileStamp fileStamp(const std::string& path) override;
     ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& contents,
                                std::string& error) override;

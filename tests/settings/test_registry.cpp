@@ -1,8 +1,10 @@
 // The settings store: its read rules, its file format and how saves behave.
 #include "SettingsTestEnv.h"
+#include "untLogFiles.h"
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -350,6 +352,13 @@ TEST_F(SharedFile, AWriteInPlaceThatPutsTheTimeBackIsStillSeen)
     reg.WriteString("", "Other", "x");
     reg.UpdateFile();
     EXPECT_EQ(readFile(settingsFile()), "Delay=2\nOther=x\n");
+
+    // A write of the same size right after the store's own save, within the same tick.
+    {
+        std::ofstream inPlace(settingsFile(), std::ios::binary | std::ios::trunc);
+        inPlace << "Delay=3\nOther=x\n";
+    }
+    EXPECT_EQ(reg.ReadString("", "Delay", ""), "3");
 }
 
 TEST_F(SharedFile, ASaveThroughASymbolicLinkKeepsTheLinkAndChangesTheFileItNames)
@@ -453,6 +462,177 @@ TEST_F(SharedFile, TwoProcessesSavingAtTheSameTimeLoseNothing)
     EXPECT_EQ(check.ReadSection("parent").size(), static_cast<std::size_t>(rounds));
 }
 
+// The user's own settings, as another program finds them and writes them back.
+std::string usersValues(int noteLines = 0)
+{
+    std::string text = "; kept by hand\n";
+    for (int i = 0; i < noteLines; ++i)
+        text += "; a note of the user's, line " + std::to_string(i) + "\n";
+    text += "Version=0.62 (BETA)\n";
+    for (int i = 1; i <= 20; ++i)
+        text += "User" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+    return text;
+}
+
+void expectUsersValues(const std::string& text)
+{
+    ResetRegistryCache();
+    TRegIniFile check(KLOMRegistryKey);
+    EXPECT_EQ(check.ReadString("", "Version", "lost"), "0.62 (BETA)") << text;
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(check.ReadString("", "User" + std::to_string(i), "lost"), "value " + std::to_string(i))
+            << text;
+}
+
+TEST_F(SharedFile, ASaveThatFindsTheFileChangedJustBeforeItsRenameStartsOverOnTheNewText)
+{
+    // Another program saves in the moment between the store's read and its rename: by a rename
+    // of its own, or in place.
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "by rename");
+        ResetRegistryCache();
+        writeFile(settingsFile(), usersValues());
+        TRegIniFile reg(KLOMRegistryKey);
+        reg.WriteString("", "Last_Call_Finish", "01/06/01 12:30:00");
+        int writes = 0;
+        folders.beforeRename = [&] {
+            if (writes++ > 0)
+                return;
+            const std::string theirs = readFile(settingsFile()) + "[Theirs]\nAdded=yes\n";
+            if (inPlace) {
+                std::ofstream(settingsFile(), std::ios::binary | std::ios::trunc) << theirs;
+            } else {
+                replaceByEditor(theirs);
+            }
+        };
+        const int savesBefore = folders.saves;
+        reg.UpdateFile();
+        folders.beforeRename = nullptr;
+        EXPECT_EQ(folders.saves - savesBefore, 2) << "started over once";
+        const std::string text = readFile(settingsFile());
+        EXPECT_NE(text.find("[Theirs]\nAdded=yes\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Last_Call_Finish=01/06/01 12:30:00\n"), std::string::npos) << text;
+        expectUsersValues(text);
+    }
+}
+
+TEST_F(SharedFile, AFileLeftEmptyByAnotherProgramsRewriteIsNotSavedOntoAcrossACheckpoint)
+{
+    writeFile(settingsFile(), usersValues());
+    {
+        TRegIniFile start(KLOMRegistryKey);
+        EXPECT_EQ(start.ReadString("", "User20", ""), "value 20");
+    }
+    // An editor rewrites the file in place: it empties it, and writes the new text seconds
+    // later through the same open file.
+    std::ofstream editor(settingsFile(), std::ios::binary | std::ios::trunc);
+    editor.flush();
+    WriteCallCheckpoint(37043.5, 37043.5 + 1.0 / 86400, 100, "isp1", 33600);
+    EXPECT_EQ(readFile(settingsFile()), "") << "nothing saved onto the emptied file";
+    env.clock.advance(1000);
+    WriteCallCheckpoint(37043.5, 37043.5 + 2.0 / 86400, 200, "isp1", 33600);
+    EXPECT_EQ(readFile(settingsFile()), "");
+    editor << usersValues() << "User21=new\n";
+    editor.close();
+
+    // The next checkpoint lands on top of the editor's text.
+    env.clock.advance(1000);
+    WriteCallCheckpoint(37043.5, 37043.5 + 3.0 / 86400, 300, "isp1", 33600);
+    const std::string text = readFile(settingsFile());
+    expectUsersValues(text);
+    TRegIniFile check(KLOMRegistryKey);
+    EXPECT_EQ(check.ReadString("", "User21", ""), "new");
+    EXPECT_EQ(check.ReadString("", CheckpointDataTransfer, ""), "300");
+}
+
+TEST_F(SharedFile, AFileThatStaysEmptyIsSavedOntoOnceItHasBeenStillForAWhile)
+{
+    // The user empties the file on purpose: the held-back checkpoint is saved ten seconds
+    // later by the store's own retry, with no further save asked for.
+    writeFile(settingsFile(), usersValues());
+    TRegIniFile(KLOMRegistryKey).ReadString("", "Version", "");
+    writeFile(settingsFile(), "");
+    WriteCallCheckpoint(37043.5, 37043.5 + 1.0 / 86400, 100, "isp1", 33600);
+    env.clock.advance(9000);
+    EXPECT_EQ(readFile(settingsFile()), "");
+    env.clock.advance(1000);
+    const std::string text = readFile(settingsFile());
+    EXPECT_NE(text.find("Last_Data_Transfer=100\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("User"), std::string::npos) << "the user's deletion stands: " << text;
+
+    // A value the user deletes by hand is a loss to wait for too; the program's own deletions
+    // are not.
+    writeFile(settingsFile(), usersValues());
+    TRegIniFile reg(KLOMRegistryKey);
+    EXPECT_EQ(reg.ReadString("", "User1", ""), "value 1");
+    replaceByEditor(usersValues().substr(0, usersValues().find("User20=")));
+    reg.WriteString("", "Mine", "1");
+    reg.UpdateFile();
+    EXPECT_EQ(readFile(settingsFile()).find("Mine="), std::string::npos);
+    env.clock.advance(10'000);
+    EXPECT_NE(readFile(settingsFile()).find("Mine=1\n"), std::string::npos);
+    reg.DeleteKey("", "User5");
+    replaceByEditor(readFile(settingsFile()) + "Extra=1\n");
+    reg.UpdateFile();
+    const std::string after = readFile(settingsFile());
+    EXPECT_EQ(after.find("User5="), std::string::npos) << after;
+    EXPECT_NE(after.find("Extra=1\n"), std::string::npos) << after;
+}
+
+TEST_F(SharedFile, AnotherProgramRewritingTheFileWhileTheStoreSavesNeverLosesTheUsersValues)
+{
+    // A second process rewrites the file as editors do, without the lock, for as long as this
+    // one saves 150 times: it reads the file, changes its own value and writes it back, in
+    // place (emptied, then written a block at a time) or by a rename. The user's notes come
+    // before the values, so that a rewrite in place leaves the file without them for a while.
+    // The store never saves onto the half-written file: none of the user's values is lost.
+    constexpr int rounds = 150;
+    writeFile(settingsFile(), usersValues(1000));
+    ResetRegistryCache();
+    TRegIniFile reg(KLOMRegistryKey);
+    EXPECT_EQ(reg.ReadString("", "User20", ""), "value 20");
+    int running[2];
+    ASSERT_EQ(::pipe(running), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(running[1]);
+        ::fcntl(running[0], F_SETFL, O_NONBLOCK);
+        const std::string path = settingsFile().string();
+        char byte = 0;
+        for (int i = 0; i < 1'000'000 && ::read(running[0], &byte, 1) != 0; ++i) {
+            std::string text = readFile(path);
+            if (const std::size_t at = text.find("Editor="); at != std::string::npos)
+                text.erase(at, text.find('\n', at) + 1 - at);
+            text += "Editor=" + std::to_string(i) + "\n";
+            if (i % 2) {
+                writeFile(path + ".editor", text);
+                std::filesystem::rename(path + ".editor", path);
+                continue;
+            }
+            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+            for (std::size_t at = 0; fd >= 0 && at < text.size(); at += 512)
+                if (::write(fd, text.data() + at, std::min<std::size_t>(512, text.size() - at)) < 0)
+                    break;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ::_exit(0);
+    }
+    ::close(running[0]);
+    for (int i = 0; i < rounds; ++i) {
+        TRegIniFile save(KLOMRegistryKey);
+        save.WriteInteger("Program", "V" + std::to_string(i), i);
+    }
+    ::close(running[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    // What the store still holds back lands once the file is whole again.
+    TRegIniFile(KLOMRegistryKey).WriteString("Program", "Done", "1");
+    expectUsersValues(readFile(settingsFile()));
+}
+
 TEST_F(SharedFile, AFifoOrAFolderInPlaceOfTheFileIsRefusedWithoutBlocking)
 {
     std::filesystem::create_directories(settingsFile().parent_path());
@@ -529,6 +709,18 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
             for (const auto& name : reg.ReadSection(section))
                 shown[{section, name}] = reg.ReadString(section, name, "");
         reg.UpdateFile();
+        // The saved store goes on answering as a fresh read of its file does.
+        auto contents = [&](const TRegIniFile& store) {
+            std::map<std::pair<std::string, std::string>, std::string> seen;
+            for (const char* section : sections) {
+                if (store.SectionExists(section))
+                    seen[{section, "(section)"}] = "";
+                for (const auto& name : store.ReadSection(section))
+                    seen[{section, name}] = store.ReadString(section, name, "");
+            }
+            return std::pair(seen, store.ReadSections());
+        };
+        const auto afterSave = contents(reg);
         ResetRegistryCache();
         TRegIniFile fresh(KLOMRegistryKey);
         std::map<std::pair<std::string, std::string>, std::string> read;
@@ -536,6 +728,7 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
             for (const auto& name : fresh.ReadSection(section))
                 read[{section, name}] = fresh.ReadString(section, name, "");
         ASSERT_EQ(read, shown) << readFile(settingsFile());
+        ASSERT_EQ(contents(fresh), afterSave) << readFile(settingsFile());
     }
 }
 
