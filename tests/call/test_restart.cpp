@@ -67,7 +67,11 @@ protected:
 
 TEST_F(Restart, TheSameLineGoesOnAsTheSameCallAndIsLoggedOnce)
 {
+    Settings.Sound_Event_AtMinimumCharge = 2;
+    Settings.Check_At_Startup = true; // the mail check after the applications delay
     callUntilKilled();
+    ASSERT_EQ(view.mailChecks, 1);
+    ASSERT_FALSE(view.menu[CallMenuItem::CheckForMail]) << "the mail check enables it when it ends";
     ASSERT_EQ(firstStart, "01/06/01 17:57:32");
     const std::string disconnectTime = stored("Auto_At_Disconnect");
     ASSERT_EQ(processes.starts.size(), 1u);
@@ -109,6 +113,10 @@ TEST_F(Restart, TheSameLineGoesOnAsTheSameCallAndIsLoggedOnce)
         cycles(1);
     }
     EXPECT_EQ(processes.starts.size(), 1u) << "the connection's applications ran in the first run";
+    EXPECT_EQ(view.mailChecks, 1);
+    EXPECT_EQ(std::count(env.sound.played.begin(), env.sound.played.end(), program + "atminimumcharge.wav"),
+              1)
+        << "the minimum charge was passed in the first run";
     env.dialUp.dropAll();
     cycles(1);
 
