@@ -664,7 +664,7 @@ bool IsCallLogged(const std::string& LogFile, const typCallLogInformation& recor
 }
 
 void WriteCallCheckpoint(double start, double finish, std::uint32_t dataTransferred, const std::string& name,
-                         std::uint32_t speed)
+                         std::uint32_t speed, const std::optional<typCheckpointConnection>& connection)
 {
     SetDateTimeFormats();
     TRegIniFile reg(KLOMRegistryKey);
@@ -673,6 +673,79 @@ void WriteCallCheckpoint(double start, double finish, std::uint32_t dataTransfer
     reg.WriteString("", CheckpointDataTransfer, IntToStr(dataTransferred));
     reg.WriteString("", CheckpointConnectoidName, name);
     reg.WriteString("", CheckpointConnectSpeed, IntToStr(speed));
+    // All values go to the file in one save: a checkpoint never pairs this call's times with
+    // another connection.
+    if (connection)
+        reg.WriteString("", CheckpointConnection,
+                        std::to_string(connection->Handle) + " " +
+                            std::to_string(connection->BytesReceivedAtConnect) + " " +
+                            std::to_string(connection->BytesSentAtConnect));
+    else
+        reg.DeleteKey("", CheckpointConnection);
+}
+
+namespace {
+
+// "HANDLE RECEIVED SENT" in decimal, nothing else.
+std::optional<typCheckpointConnection> ParseCheckpointConnection(const std::string& text)
+{
+    std::uint64_t numbers[3] = {};
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (at == end || *at != ' ')
+                return std::nullopt;
+            ++at;
+        }
+        if (at == end || *at < '0' || *at > '9')
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (; at != end && *at >= '0' && *at <= '9'; ++at) {
+            if (value > (std::numeric_limits<std::uint64_t>::max() - 9) / 10)
+                return std::nullopt;
+            value = value * 10 + static_cast<std::uint64_t>(*at - '0');
+        }
+        numbers[i] = value;
+    }
+    constexpr std::uint64_t kCountLimit = std::numeric_limits<std::uint32_t>::max();
+    if (at != end || numbers[0] == 0 || numbers[1] > kCountLimit || numbers[2] > kCountLimit)
+        return std::nullopt;
+    typCheckpointConnection c;
+    c.Handle = numbers[0];
+    c.BytesReceivedAtConnect = static_cast<std::uint32_t>(numbers[1]);
+    c.BytesSentAtConnect = static_cast<std::uint32_t>(numbers[2]);
+    return c;
+}
+
+} // namespace
+
+std::optional<typCallCheckpoint> ReadCallCheckpoint()
+{
+    TRegIniFile reg(KLOMRegistryKey);
+    SetDateTimeFormats();
+    const std::string startText = reg.ReadString("", CheckpointCallStart, "");
+    const std::string finishText = reg.ReadString("", CheckpointCallFinish, "");
+    if (startText.empty() || finishText.empty() || !reg.ValueExists("", CheckpointConnectoidName))
+        return std::nullopt;
+    typCallCheckpoint c;
+    const auto transferred = AsCount(ReadInteger(reg.ReadString("", CheckpointDataTransfer, "0")));
+    const auto speed = AsCount(ReadInteger(reg.ReadString("", CheckpointConnectSpeed, "0")));
+    if (!transferred || !speed)
+        return std::nullopt;
+    try {
+        c.Start = StrToDateTime(startText);
+        c.Finish = StrToDateTime(finishText);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+    if (!(c.Start <= c.Finish && c.Finish - c.Start <= 5.0))
+        return std::nullopt;
+    c.Data_Transferred = *transferred;
+    c.Connect_Speed = *speed;
+    c.Connectoid_Name = reg.ReadString("", CheckpointConnectoidName, "Unknown");
+    c.Connection = ParseCheckpointConnection(reg.ReadString("", CheckpointConnection, ""));
+    return c;
 }
 
 void DeleteCallCheckpoint()

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -121,15 +122,40 @@ inline constexpr const char* CheckpointCallFinish = "Last_Call_Finish";
 inline constexpr const char* CheckpointDataTransfer = "Last_Data_Transfer";
 inline constexpr const char* CheckpointConnectoidName = "Last_Connectoid_Name";
 inline constexpr const char* CheckpointConnectSpeed = "Last_Connect_Speed";
-inline constexpr std::array<const char*, 5> CheckpointValues = {
-    CheckpointCallStart, CheckpointCallFinish, CheckpointDataTransfer, CheckpointConnectoidName,
-    CheckpointConnectSpeed};
+// The connection the call runs on, "HANDLE RECEIVED SENT": the dial-up service's handle of it
+// (the pppd's pid) and the byte counters at the call's start, in decimal. A checkpoint of an
+// earlier version has none.
+inline constexpr const char* CheckpointConnection = "Last_Connection";
+inline constexpr std::array<const char*, 6> CheckpointValues = {
+    CheckpointCallStart,      CheckpointCallFinish,   CheckpointDataTransfer,
+    CheckpointConnectoidName, CheckpointConnectSpeed, CheckpointConnection};
 
-// Writes the five checkpoint values: the two date-times as date-time texts, the counts as
-// decimal text.
+// The connection a checkpoint belongs to.
+struct typCheckpointConnection {
+    std::uint64_t Handle = 0;
+    std::uint32_t BytesReceivedAtConnect = 0;
+    std::uint32_t BytesSentAtConnect = 0;
+};
+
+// A checkpoint as read back.
+struct typCallCheckpoint {
+    double Start = 0.0;
+    double Finish = 0.0;
+    std::uint32_t Data_Transferred = 0;
+    std::string Connectoid_Name;
+    std::uint32_t Connect_Speed = 0;
+    std::optional<typCheckpointConnection> Connection;
+};
+
+// Writes the checkpoint values: the two date-times as date-time texts, the counts as decimal
+// text, and the connection when it is known (else its value is removed).
 void WriteCallCheckpoint(double start, double finish, std::uint32_t dataTransferred, const std::string& name,
-                         std::uint32_t speed);
-// Deletes the five checkpoint values.
+                         std::uint32_t speed, const std::optional<typCheckpointConnection>& connection = {});
+// The checkpoint when one is stored whole and every value converts, with its times in order
+// and at most five days apart; else nullopt (LogLastCall then reports or deletes it). A
+// connection value that does not read gives no Connection.
+std::optional<typCallCheckpoint> ReadCallCheckpoint();
+// Deletes the checkpoint values.
 void DeleteCallCheckpoint();
 
 // Turns the checkpoint into one call record appended to LogFile (the program's folder

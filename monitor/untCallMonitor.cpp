@@ -349,6 +349,16 @@ void TCallMonitor::timerCheckerTimer()
     view_.CheckerCycleStarting();
     const bool was = Connected;
     Connected = Settings.Alternative_Detector ? DetectConnectionByWindow() : DetectConnectionByDialUp();
+    if (resumable_) {
+        const typCallCheckpoint checkpoint = *resumable_;
+        resumable_.reset();
+        // The line may have dropped, or another taken its place, since the start looked.
+        if (!was && Connected && IsCheckpointConnection(checkpoint)) {
+            Resume(checkpoint);
+            return;
+        }
+        LogRecoveredCall();
+    }
     if (!was && Connected)
         Connect();
     else if (was && Connected)
@@ -361,9 +371,148 @@ void TCallMonitor::timerCheckerTimer()
 
 void TCallMonitor::WriteCheckpoint(bool connecting)
 {
+    std::optional<typCheckpointConnection> connection;
+    if (CallConnectionHandle)
+        connection =
+            typCheckpointConnection{*CallConnectionHandle, BytesReceivedAtConnect, BytesSentAtConnect};
     SetDateTimeFormats();
     WriteCallCheckpoint(GetCallStartTime(), services().clock->now(), connecting ? 0 : GetBytesTransferred(),
-                        ConnectoidName, ConnectSpeed);
+                        ConnectoidName, ConnectSpeed, connection);
+}
+
+// A restart during a call ------------------------------------------------------------------
+
+void TCallMonitor::RecoverLastCall()
+{
+    resumable_.reset();
+    auto checkpoint = ReadCallCheckpoint();
+    // The checkpoint stays as it is until the call goes on or is logged, so that a run that
+    // dies in between leaves it to the next start.
+    if (checkpoint && IsCheckpointConnection(*checkpoint)) {
+        resumable_ = std::move(checkpoint);
+        return;
+    }
+    LogRecoveredCall();
+}
+
+void TCallMonitor::LogRecoveredCall()
+{
+    LogLastCall(ProgramFolder() + "Logs/log.bin", true, false, 0, "Unknown");
+}
+
+bool TCallMonitor::IsCheckpointConnection(const typCallCheckpoint& checkpoint)
+{
+    // A checkpoint of an earlier version names no connection: recovered as before.
+    auto* dialUp = services().dialUp;
+    if (!checkpoint.Connection || !dialUp)
+        return false;
+    const auto c = FirstConnection();
+    if (!c || c->state != ConnectionState::Connected || c->handle != checkpoint.Connection->Handle ||
+        CutToCp1252Chars(c->entryName, 20) != checkpoint.Connectoid_Name)
+        return false;
+    // The same pid is the same process only when that process was already running when the
+    // call was detected: a pppd started later (the pid given out again, or after a reboot)
+    // carries another call. The detection lies the handshaking adjustment after the call's
+    // start; two seconds cover the whole seconds of the stored start.
+    const auto age = dialUp->connectionAgeMs(*c);
+    const double now = services().clock->now();
+    if (!age || now < checkpoint.Start)
+        return false;
+    const double processStarted = now - static_cast<double>(*age) / 86400000.0;
+    const double detected =
+        checkpoint.Start +
+        static_cast<double>(HandshakingAdjustmentMs(GetHandshakingAdjustment(checkpoint.Connectoid_Name))) /
+            86400000.0;
+    if (processStarted > detected + 2.0 * kSecondInDays)
+        return false;
+    // The counters of the call's interface never go back during the call: lower ones belong
+    // to an interface made since, for a line dialled again.
+    if (dialUp->hasStatistics()) {
+        const auto counters = dialUp->counters();
+        const auto& at = *checkpoint.Connection;
+        if (counters.received < at.BytesReceivedAtConnect || counters.sent < at.BytesSentAtConnect)
+            return false;
+        const std::uint64_t moved =
+            static_cast<std::uint64_t>(counters.received - at.BytesReceivedAtConnect) +
+            (counters.sent - at.BytesSentAtConnect);
+        if (moved < checkpoint.Data_Transferred)
+            return false;
+    }
+    return true;
+}
+
+void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
+{
+    // The same call as the checkpoint's: it goes on from its start, so its length, its cost
+    // with the minimum and the connection charge, and the call-length limit count the whole
+    // call once. What a connection does once (the connection sound, the day ahead of the
+    // disconnection time) ran when it was found and does not run again.
+    const std::int64_t tick = services().clock->tickMs();
+    const double now = services().clock->now();
+    ConnectoidName = checkpoint.Connectoid_Name;
+    CallConnectionHandle = checkpoint.Connection->Handle;
+    CallStartTime = checkpoint.Start;
+    CallStartTimeKnown = true;
+    CallStartMilliseconds = tick - std::llround((now - checkpoint.Start) * 86400000.0);
+    LastActivityMilliseconds = tick;
+    ActivityCount = 0;
+    LastByteTotal = 0;
+
+    AutoDisconnectReason = "None";
+    SavedAutoDisconnect = Settings.Auto_Disconnect;
+    // The speed the call had; without one yet, the cycles go on looking.
+    ConnectSpeed = checkpoint.Connect_Speed;
+    // The conditions are tested again: one that fired may have had its countdown cut off.
+    FreeMinutesDisconnectDone = false;
+    MinimumPeriodDisconnectDone = false;
+    CostLimitDisconnectDone = false;
+    CallLengthDisconnectDone = false;
+
+    view_.SetTrayVisible(true);
+    if (services().dialUp && services().dialUp->hasStatistics()) {
+        BytesReceivedAtConnect = checkpoint.Connection->BytesReceivedAtConnect;
+        BytesSentAtConnect = checkpoint.Connection->BytesSentAtConnect;
+    }
+    WriteCheckpoint(false);
+    UpdateCallCost();
+    SelectFirstDisplayItem();
+
+    // A charge sound whose moment had passed by the checkpoint was heard then.
+    typCostResult atCheckpoint{};
+    CalculateCost(ConnectoidName, atCheckpoint, checkpoint.Start, checkpoint.Finish);
+    MinimumChargeSoundPlayed =
+        GetMinimumCharge(ConnectoidName) != 0.0 && !atCheckpoint.Minimum_Charge_Applied;
+    MaximumChargeSoundPlayed = GetMaximumCharge(ConnectoidName) != 0.0 && atCheckpoint.Maximum_Charge_Applied;
+    AutoDisconnected = false;
+
+    // The rate and the lights go on from the counters as they are.
+    klom::platform::ByteCounters counters;
+    if (services().dialUp)
+        counters = services().dialUp->counters();
+    BytesAtLastSample =
+        services().dialUp && services().dialUp->hasStatistics() ? TransferRateTotal(counters) : 0;
+    LastBytesSent = counters.sent;
+    LastBytesReceived = counters.received;
+
+    // The applications, the update check and the mail check follow each connection once,
+    // after the delay: when the checkpoint shows the call past it, they ran then.
+    const double secondsSinceDetection =
+        (checkpoint.Finish - checkpoint.Start) * 86400.0 -
+        static_cast<double>(HandshakingAdjustmentMs(GetHandshakingAdjustment(ConnectoidName))) / 1000.0;
+    StartCallTimers(secondsSinceDetection < Settings.Applications_Delay + 1);
+
+    UpdateConnectSpeed();
+    IPAddress.clear();
+}
+
+std::uint32_t TCallMonitor::TransferRateTotal(const klom::platform::ByteCounters& counters) const
+{
+    std::uint32_t total = 0;
+    if (Settings.Data_DTR == 0 || Settings.Data_DTR == 2)
+        total += counters.received - BytesReceivedAtConnect;
+    if (Settings.Data_DTR == 1 || Settings.Data_DTR == 2)
+        total += counters.sent - BytesSentAtConnect;
+    return total;
 }
 
 void TCallMonitor::Connect()
@@ -372,6 +521,9 @@ void TCallMonitor::Connect()
     // The entry's name is known from the start, so the first checkpoint and the first cost
     // already use its charge bands and further details.
     ConnectoidName = GetConnectoidName(ConnectoidName);
+    CallConnectionHandle.reset();
+    if (const auto c = FirstConnection(); c && c->state == ConnectionState::Connected)
+        CallConnectionHandle = c->handle;
     CallStartMilliseconds = tick - HandshakingAdjustmentMs(GetHandshakingAdjustment(ConnectoidName));
     CallStartTimeKnown = false;
     LastActivityMilliseconds = tick;
@@ -390,23 +542,33 @@ void TCallMonitor::Connect()
     CallLengthDisconnectDone = false;
 
     view_.SetTrayVisible(true);
+    // The baselines before the first checkpoint, which carries them for a restart.
+    RecordByteBaselines();
     WriteCheckpoint(true);
 
     UpdateCallCost();
     PlaySoundEvent("WhenConnected");
     SelectFirstDisplayItem();
-    RecordByteBaselines();
     MinimumChargeSoundPlayed = false;
     MaximumChargeSoundPlayed = false;
     AutoDisconnected = false;
+    BytesAtLastSample = 0;
+    LastBytesSent = 0;
+    LastBytesReceived = 0;
 
+    StartCallTimers(true);
+
+    ConnectoidName = GetConnectoidName(ConnectoidName);
+    UpdateConnectSpeed();
+    IPAddress.clear();
+}
+
+void TCallMonitor::StartCallTimers(bool applications)
+{
     if (Settings.Show_Digital_Display != 2)
         view_.ShowDigitalDisplay();
     SetTrayHint("KLOM - [Connecting]");
     DisplayText("CALL", static_cast<unsigned>(Settings.Color_LED_Idle));
-    BytesAtLastSample = 0;
-    LastBytesSent = 0;
-    LastBytesReceived = 0;
 
     view_.CallStarted();
     if (!Settings.Disable_AutoWindows)
@@ -415,16 +577,13 @@ void TCallMonitor::Connect()
     timerCost->setEnabled(Settings.Show_Cost);
     // With every read-out switched off the LCD stays on "CALL".
     timerDisplay->setEnabled(AnyReadoutEnabled());
-    timerApplications->setEnabled(true);
+    timerApplications->setEnabled(applications);
     timerTransmitReceive->setEnabled(Settings.Enable_TransmitReceive);
-    if (!Settings.Check_At_Startup)
+    // With the mail check after the delay, that check enables the item when it ends.
+    if (!Settings.Check_At_Startup || !applications)
         view_.SetCallMenuItemEnabled(CallMenuItem::CheckForMail, true);
     view_.SetCallMenuItemEnabled(CallMenuItem::IPAddress, true);
     view_.SetCallMenuItemEnabled(CallMenuItem::HangUp, true);
-
-    ConnectoidName = GetConnectoidName(ConnectoidName);
-    UpdateConnectSpeed();
-    IPAddress.clear();
 }
 
 void TCallMonitor::UpdateConnectSpeed()
@@ -680,12 +839,7 @@ void TCallMonitor::SampleTransferRate()
         BytesAtLastSample = 0;
         return;
     }
-    const auto counters = dialUp->counters();
-    std::uint32_t total = 0;
-    if (Settings.Data_DTR == 0 || Settings.Data_DTR == 2)
-        total += counters.received - BytesReceivedAtConnect;
-    if (Settings.Data_DTR == 1 || Settings.Data_DTR == 2)
-        total += counters.sent - BytesSentAtConnect;
+    const std::uint32_t total = TransferRateTotal(dialUp->counters());
     PreviousRate = CurrentRate;
     const std::uint32_t moved = total - BytesAtLastSample;
     const double seconds = timerDTR->interval() / 1000.0;

@@ -14,6 +14,7 @@
 #include "platform/DialUp.h"
 #include "untCallView.h"
 #include "untGlobal.h"
+#include "untLogFiles.h"
 
 class TCallMonitor {
 public:
@@ -25,6 +26,14 @@ public:
     // The main window's creation, once the settings are loaded: the timer intervals, the
     // idle state, and the connection checker switched on.
     void Start();
+    // The main window's start, last: the call a previous run left in the checkpoint. When its
+    // connection is still up (the same dial-up process, started no later than the call), the
+    // first checker cycle takes it over and it goes on as the same call; any other is logged
+    // now as recovered ("Rcvrd"), and so is a taken-over call whose line is gone by then.
+    void RecoverLastCall();
+    // Whether a left call waits to be taken over by the first checker cycle.
+    bool ResumePending() const { return resumable_.has_value(); }
+
     // After the options window: the timer intervals, the tray icon's visibility and the
     // call-length limit that the disconnection restores. Which timers run does not change.
     void ApplySettings();
@@ -98,6 +107,8 @@ public:
     bool AutoDisconnected = false;
     std::string AutoDisconnectReason = "None";
     std::uint32_t ConnectSpeed = 0;
+    // The dial-up handle of the call's connection, when the call runs on one.
+    std::optional<std::uint64_t> CallConnectionHandle;
 
     // Read-outs and their parts (shown on the LCD).
     void SelectFirstDisplayItem();
@@ -129,6 +140,15 @@ public:
 
 private:
     void Connect();
+    // The connect cycle of a call that a previous run left and that is still up.
+    void Resume(const typCallCheckpoint& checkpoint);
+    // Whether the first connection is the one the checkpoint belongs to.
+    bool IsCheckpointConnection(const typCallCheckpoint& checkpoint);
+    void LogRecoveredCall();
+    // The connect cycle's LCD, timers and menu items; the applications timer when asked.
+    void StartCallTimers(bool applications);
+    // The bytes the rate read-out counts (Data_DTR) since the call's start.
+    std::uint32_t TransferRateTotal(const klom::platform::ByteCounters& counters) const;
     void InCall();
     void Disconnect();
     void Idle();
@@ -150,6 +170,7 @@ private:
     std::string ProgramFolder() const;
 
     ICallView& view_;
+    std::optional<typCallCheckpoint> resumable_;
     std::string trayHint_;
     bool trayHintSet_ = false;
     LightGlyph lights_ = LightNone;

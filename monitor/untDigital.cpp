@@ -395,7 +395,7 @@ bool TfrmDigital::FormCreate()
         BackUpLogFiles(dir);
     if (Settings.Compact_Call_Log)
         CompactCallLog(dir);
-    LogLastCall(dir + "Logs/log.bin", true, false, 0, "Unknown");
+    callMonitor_->RecoverLastCall();
     return true;
 }
 

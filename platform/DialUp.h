@@ -38,6 +38,11 @@ public:
     virtual std::uint32_t connectSpeed(const DialUpConnection& connection) = 0;
     // IPv4 address of the connection's interface, dotted; empty when it has none.
     virtual std::string ipv4Address(const DialUpConnection& connection) = 0;
+    // How long ago the connection's own process (the pppd) started, in milliseconds, on a
+    // clock that a change of the wall clock does not move; nullopt when it cannot be told.
+    // With the handle it tells a program that started again during a call whether the
+    // connection it finds is the one it left.
+    virtual std::optional<std::int64_t> connectionAgeMs(const DialUpConnection& connection) = 0;
 };
 
 } // namespace klom::platform

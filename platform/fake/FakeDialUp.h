@@ -2,6 +2,7 @@
 // Test double of the dial-up service: the test scripts the connections, the phone book, the
 // counters, the speed and the address, and reads back the hang-ups that were asked for.
 #include "platform/DialUp.h"
+#include "platform/Services.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +24,9 @@ public:
     std::string address;                            // IPv4 address for every connection without its own
     std::map<std::uint64_t, std::uint32_t> speedOf; // by handle
     std::map<std::uint64_t, std::string> addressOf; // by handle
+    // The clock tick at which each connection's process started, by handle (connect() notes
+    // the tick of the clock service); a connection without one cannot tell its age.
+    std::map<std::uint64_t, std::int64_t> startedAtTick;
 
     // Hang-up behaviour: whether the signal is "delivered", and whether the connection then
     // goes at once (the next checker cycle sees it gone, as with a real pppd).
@@ -39,6 +43,8 @@ public:
         c.entryName = entryName;
         c.interfaceName = state == ConnectionState::Connected ? interfaceName : std::string();
         c.state = state;
+        if (services().clock)
+            startedAtTick[c.handle] = services().clock->tickMs();
         active.push_back(c);
         return active.back();
     }
@@ -80,6 +86,13 @@ public:
     {
         auto it = addressOf.find(connection.handle);
         return it != addressOf.end() ? it->second : address;
+    }
+    std::optional<std::int64_t> connectionAgeMs(const DialUpConnection& connection) override
+    {
+        auto it = startedAtTick.find(connection.handle);
+        if (it == startedAtTick.end() || !services().clock)
+            return std::nullopt;
+        return services().clock->tickMs() - it->second;
     }
 
 private:

@@ -382,4 +382,19 @@ std::string LinuxDialUp::ipv4Address(const DialUpConnection& connection)
     return address;
 }
 
+std::optional<std::int64_t> LinuxDialUp::connectionAgeMs(const DialUpConnection& connection)
+{
+    // Only a live pppd's start says anything about the call: a pid given to another program
+    // has nothing to do with it.
+    if (connection.handle == 0 || connection.handle > 0x7FFFFFFF ||
+        !isLivePppd(static_cast<long>(connection.handle)))
+        return std::nullopt;
+    const auto started = processStartBootTime(static_cast<long>(connection.handle));
+    timespec boot{};
+    if (!started || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
+        return std::nullopt;
+    const std::int64_t age = nanoseconds(boot) - *started;
+    return age < 0 ? 0 : age / 1000000;
+}
+
 } // namespace klom::platform

@@ -23,6 +23,8 @@ public:
     ByteCounters counters() override;
     std::uint32_t connectSpeed(const DialUpConnection& connection) override;
     std::string ipv4Address(const DialUpConnection& connection) override;
+    // From the start time in /proc/PID/stat, against CLOCK_BOOTTIME.
+    std::optional<std::int64_t> connectionAgeMs(const DialUpConnection& connection) override;
 
     // The file a chat script or an ip-up hook writes the connect speed into: decimal bits
     // per second, one line ("/run/klom/ppp0.speed"). A report older than the connection's

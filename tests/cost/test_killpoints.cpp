@@ -1,6 +1,7 @@
-// The program killed at chosen system calls while it logs a call at disconnection, and while
+// The program killed at chosen system calls while it logs a call at disconnection, while
 // its start tidies the logs (an old layout's log, the backup, the compaction) and recovers a
-// call left unlogged; then started normally: every call is in the log exactly once, the earlier
+// call left unlogged, and while a start that found the call still up writes its checkpoint;
+// then started normally: every call is in the log exactly once, the earlier
 // records are intact, the removed one is gone and so is the checkpoint. The kills come
 // from strace's fault injection (SIGKILL at the Nth call of one system call); the program is
 // this test binary itself, running the child case below.
@@ -69,6 +70,14 @@ TEST(KillPointChild, DISABLED_LogTheCall)
     const std::string log = folder + "Logs/log.bin";
     if (std::string(phase) == "end") {
         LogLastCall(log, false, false, 33600, "isp1");
+        return;
+    }
+    if (std::string(phase) == "resume") {
+        // A start that found the call's line still up goes on with the call: its first write
+        // is the checkpoint of the same call, now with its connection.
+        const double start = StrToDateTime(kStart);
+        WriteCallCheckpoint(start, start + 15.0 / 1440.0, 7000, "isp1", 33600,
+                            typCheckpointConnection{4242, 100, 50});
         return;
     }
     // The start's steps on the logs, in their order: the old layout's log, the backup, the
@@ -146,7 +155,7 @@ TEST_F(KillPoints, NoKillLogsACallTwiceOrLosesAnEarlierOne)
     const char* syscalls[] = {"openat", "write", "pwrite64", "fchmod", "fsync", "close", "rename", "unlink"};
     int betweenAppendAndDeletion = 0;
     int kills = 0;
-    for (const char* phase : {"end", "start"}) {
+    for (const char* phase : {"end", "start", "resume"}) {
         for (const char* syscall : syscalls) {
             for (int n = 1; n < 400; ++n) {
                 SCOPED_TRACE(std::string(phase) + ": SIGKILL at " + syscall + " number " + std::to_string(n));

@@ -594,9 +594,15 @@ TEST_F(Digital, ExitDuringACall)
     EXPECT_EQ(exitCodes, std::vector<int>{0});
     EXPECT_TRUE(callLogModes().empty()) << "nothing is logged at the exit itself";
 
-    // The next start logs the call as recovered.
+    // The next start, with the line still up, goes on with the same call: nothing is logged
+    // as recovered, and the whole call is logged once when the line drops.
     start();
-    EXPECT_EQ(callLogModes(), std::vector<int>{4});
+    EXPECT_TRUE(callLogModes().empty());
+    env.clock.advance(Settings.Interval_Call_Checker);
+    EXPECT_TRUE(window->Connected());
+    env.dialUp.dropAll();
+    env.clock.advance(Settings.Interval_Call_Checker);
+    EXPECT_EQ(callLogModes(), std::vector<int>{0});
 }
 
 TEST_F(Digital, ExitOutsideACallAsksNothing)

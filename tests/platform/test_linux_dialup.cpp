@@ -19,6 +19,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -406,6 +407,32 @@ TEST_F(SysrootTest, ConnectSpeedOfAnEarlierCallIsIgnored)
 
     write("run/klom/ppp0.speed", "115200\n");
     EXPECT_EQ(dialUp.connectSpeed(list.front()), 115200u);
+}
+
+// The age of a connection's pppd, from its start in /proc; nothing for a pid that is no pppd.
+TEST(LinuxDialUp, AgeOfTheConnectionsPppd)
+{
+    auto bootMs = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_BOOTTIME, &t);
+        return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    const std::int64_t before = bootMs();
+    Child pppd, other("firefox");
+    LinuxDialUp dialUp("");
+    DialUpConnection c;
+    c.handle = static_cast<std::uint64_t>(pppd.pid);
+    const auto age = dialUp.connectionAgeMs(c);
+    const std::int64_t after = bootMs();
+    ASSERT_TRUE(age.has_value());
+    // /proc counts in clock ticks (10 ms).
+    EXPECT_GE(*age, 0);
+    EXPECT_LE(*age, after - before + 20);
+    for (std::uint64_t handle : {static_cast<std::uint64_t>(other.pid), static_cast<std::uint64_t>(deadPid()),
+                                 std::uint64_t{0}, std::uint64_t{1} << 40}) {
+        c.handle = handle;
+        EXPECT_FALSE(dialUp.connectionAgeMs(c).has_value()) << handle;
+    }
 }
 
 TEST(LinuxDialUp, AddressOfTheCallsInterface)
