@@ -534,9 +534,17 @@ void TfrmConfiguration::BuildDisconnectPage()
     DecodeDate(services().clock->now(), year, month, day);
     const QDate today(year, month, day);
     dtAtDate->setDateRange(today.addYears(-49), today.addYears(49));
-    dtAtDate->setDisplayFormat(QStringLiteral("dd/MM/yy"));
+    // The program's short date and long time, with the locale's separators in them.
+    const auto& separators = services().locale->info();
+    const QString date =
+        QStringLiteral("'") + QString::fromStdString(separators.dateSeparator) + QStringLiteral("'");
+    const QString time =
+        QStringLiteral("'") + QString::fromStdString(separators.timeSeparator) + QStringLiteral("'");
+    dtAtDate->setDisplayFormat(QStringLiteral("dd") + date + QStringLiteral("MM") + date +
+                               QStringLiteral("yy"));
     dtAtTime = Named(new QTimeEdit(groupHangup1), "dtAtTime");
-    dtAtTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    dtAtTime->setDisplayFormat(QStringLiteral("HH") + time + QStringLiteral("mm") + time +
+                               QStringLiteral("ss"));
     lblAt = Label(groupHangup1, "lblAt", "At", dtAtDate);
     auto* at = Tight(new QHBoxLayout(groupHangup1));
     at->addWidget(lblAt);
