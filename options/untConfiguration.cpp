@@ -5,6 +5,7 @@
 
 #include "untFormLayout.h"
 #include "untMainLink.h"
+#include "untOuterSize.h"
 #include "untRegistry.h"
 #include "untServices.h"
 #include "untSettings.h"
@@ -256,19 +257,13 @@ void TfrmConfiguration::FormCreate()
 
     lists = new TConfigurationLists(this, tabChargeBands, tabApplications, tabAutoWindow, titlesHost,
                                     defaultsHost);
-    // The least size is the window's own, or more where this desktop's fonts need more room.
-    const QSize needed = layout()->minimumSize();
-    const int minWidth = std::max(MinWidth, needed.width());
-    const int minHeight = std::max(MinHeight, needed.height());
-    setMinimumSize(minWidth, minHeight);
-
-    // The stored outer size; one larger than the screen gives the least size.
+    // The stored outer size; one larger than the screen gives the least size. The least size is
+    // the window's own, or more where this desktop's fonts need more room inside the frame.
     {
         TRegIniFile registry(KLOMRegistryKey);
-        const QSize stored = StoredSizeOnScreen(registry.ReadInteger("", "Options_Window_Width", 550),
-                                                registry.ReadInteger("", "Options_Window_Height", 450),
-                                                QSize(minWidth, minHeight));
-        resize(std::max(stored.width(), minWidth), std::max(stored.height(), minHeight));
+        windowSize = new TOuterSize(this, registry.ReadInteger("", "Options_Window_Width", 550),
+                                    registry.ReadInteger("", "Options_Window_Height", 450),
+                                    QSize(MinWidth, MinHeight), layout()->minimumSize());
     }
 
     MainWindowItemsOff();
@@ -1340,8 +1335,9 @@ void TfrmConfiguration::FormClose()
 {
     if (!CancelPressed) {
         TRegIniFile registry(KLOMRegistryKey);
-        registry.WriteInteger("", "Options_Window_Height", height());
-        registry.WriteInteger("", "Options_Window_Width", width());
+        const QSize outer = windowSize->Outer();
+        registry.WriteInteger("", "Options_Window_Height", outer.height());
+        registry.WriteInteger("", "Options_Window_Width", outer.width());
     }
     if (MainWindowLink) {
         // The main window turns its auto-hide timer back on only when the intelligent display

@@ -420,7 +420,8 @@ TEST_F(OptionsTest, ClosingPaths)
         TfrmConfiguration& w = open();
         EXPECT_FALSE(main.menuItems) << c.way;
         EXPECT_FALSE(main.autoHide) << c.way;
-        w.resize(720, 520);
+        // The stored size is the outer one, the frame included.
+        w.resize(QSize(720, 520) - (w.frameGeometry().size() - w.size()));
         w.chkBackup->setChecked(false);
         const std::string way = c.way;
         if (way == "OK")
