@@ -288,6 +288,24 @@ TEST_F(ExportWindow, DetailExportReadsTheLogInFileOrderUnderTheFilter)
     EXPECT_EQ(unknown[2].rfind("\"Unknown/Other\",", 0), 0u);
 }
 
+// A call's length is one text in the list, the statistics and the detail export: to the
+// millisecond, then the whole seconds (59.6 s is 00:00:00:59 in all three).
+TEST_F(ExportWindow, TheListAndTheExportShowOneLength)
+{
+    typCallLogInformation call;
+    call.Start = Now - 1.0;
+    call.Finish = call.Start + 59.6 / 86400.0;
+    call.Connectoid_Name = "Freeserve";
+    WriteLog({call});
+    auto window = Open();
+    ASSERT_EQ(window->LogModel()->rowCount(), 1);
+    EXPECT_EQ(window->LogModel()->Text(0, TCallLogModel::colLength), "00:00:00:59");
+    EXPECT_EQ(window->lstvStatistics->topLevelItem(0)->text(1).toStdString(), "00:00:00:59");
+    const auto lines = Lines(Export(window->mnuExportDetail, env.root / "detail.txt"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[1], HasSubstr(",\"00:00:00:59\","));
+}
+
 TEST_F(ExportWindow, WithoutACallLogTheDetailCommandsMakeNothing)
 {
     auto window = Open();
