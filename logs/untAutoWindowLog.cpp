@@ -1,10 +1,12 @@
 #include "untAutoWindowLog.h"
 
+#include "untCodepage.h"
 #include "untText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
 
 namespace {
@@ -26,6 +28,33 @@ template <typename T> int Sign(const T& a, const T& b)
 int Directed(int ascending, const std::string& order)
 {
     return order == "Ascending" ? ascending : -ascending;
+}
+
+// The order of the log's texts: their bytes as the file stores them (Windows-1252), as the
+// dial-up entries are sorted; UTF-8 would put "\x80" (the euro sign) after the accented letters.
+std::string SortKey(const std::string& text)
+{
+    return Utf8ToCp1252(text);
+}
+
+// Sorts items stably by their keys, each key made once.
+template <typename T, typename KeyOf>
+void SortByKeys(std::vector<T>& items, KeyOf keyOf, const std::string& order)
+{
+    std::vector<std::string> keys;
+    keys.reserve(items.size());
+    for (const T& item : items)
+        keys.push_back(SortKey(keyOf(item)));
+    std::vector<std::size_t> positions(items.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+        return Directed(Sign(keys[a], keys[b]), order) < 0;
+    });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t p : positions)
+        sorted.push_back(std::move(items[p]));
+    items = std::move(sorted);
 }
 
 } // namespace
@@ -76,9 +105,9 @@ int CompareAutoWindowLogRows(const typAutoWindowLogRow& a, const typAutoWindowLo
     if (column == "Date / Time")
         result = Sign(SecondsKey(a.Date_Time), SecondsKey(b.Date_Time));
     else if (column == "Entry")
-        result = Sign(a.Entry, b.Entry);
+        result = Sign(SortKey(a.Entry), SortKey(b.Entry));
     else if (column == "Title")
-        result = Sign(a.Title, b.Title);
+        result = Sign(SortKey(a.Title), SortKey(b.Title));
     else if (column == "Action")
         result = Sign(a.Action, b.Action);
     return Directed(result, order);
@@ -87,6 +116,16 @@ int CompareAutoWindowLogRows(const typAutoWindowLogRow& a, const typAutoWindowLo
 void SortAutoWindowLogRows(std::vector<typAutoWindowLogRow>& rows, const std::string& column,
                            const std::string& order)
 {
+    if (column == "Entry" || column == "Title") {
+        const bool entry = column == "Entry";
+        SortByKeys(
+            rows,
+            [entry](const typAutoWindowLogRow& row) -> const std::string& {
+                return entry ? row.Entry : row.Title;
+            },
+            order);
+        return;
+    }
     std::stable_sort(rows.begin(), rows.end(),
                      [&](const typAutoWindowLogRow& a, const typAutoWindowLogRow& b) {
                          return CompareAutoWindowLogRows(a, b, column, order) < 0;
@@ -113,14 +152,13 @@ void TAutoWindowLogStatistics::CountAutoWindowEntry(const std::string& entry)
 
 void TAutoWindowLogStatistics::Sort(const std::string& column, const std::string& order)
 {
-    std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
-        int result = 0;
-        if (column == "Entry")
-            result = Sign(a.Text, b.Text);
-        else if (column == "Total")
-            result = Sign(a.Total, b.Total);
-        return Directed(result, order) < 0;
-    });
+    if (column == "Entry")
+        SortByKeys(
+            entries_, [](const Entry& e) -> const std::string& { return e.Text; }, order);
+    else if (column == "Total")
+        std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+            return Directed(Sign(a.Total, b.Total), order) < 0;
+        });
     indexes_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i)
         indexes_.emplace(entries_[i].Text, i);

@@ -38,8 +38,8 @@ std::vector<typAutoWindowLogRow> AutoWindowLogRows(const std::vector<typAutoWind
 
 // -1, 0 or 1: the order of two rows by the column of that caption, in ascending order, the
 // sign reversed when order is anything but "Ascending". "Date / Time" compares the moments to
-// the second; "Entry", "Title" and "Action" their texts byte for byte; any other column finds
-// the rows equal.
+// the second; "Entry" and "Title" their texts byte for byte as the file stores them
+// (Windows-1252), "Action" its text; any other column finds the rows equal.
 int CompareAutoWindowLogRows(const typAutoWindowLogRow& a, const typAutoWindowLogRow& b,
                              const std::string& column, const std::string& order);
 // Sorts the rows by the column; rows that compare equal keep their order.
@@ -58,7 +58,8 @@ public:
     void Load(const std::vector<typAutoWindowLogInformation>& records);
     // Adds one to the count of the entry, telling entries apart by their exact text.
     void CountAutoWindowEntry(const std::string& entry);
-    // Orders the entries by "Entry" (texts byte for byte) or "Total" (counts); any other column
+    // Orders the entries by "Entry" (texts byte for byte as the file stores them) or "Total"
+    // (counts); any other column
     // leaves them in the order first met, as do ties in either direction.
     void Sort(const std::string& column, const std::string& order);
 

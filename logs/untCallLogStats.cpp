@@ -50,7 +50,11 @@ std::string_view CallLogModeText(std::int32_t mode)
 
 std::int64_t CallLogLengthSeconds(double start, double finish)
 {
-    return std::llround((finish - start) * SecondsPerDay);
+    // FormatDuration's rule: to the millisecond, then the whole seconds of that.
+    const double ms = (finish - start) * SecondsPerDay * 1000.0;
+    if (!std::isfinite(ms))
+        return 0;
+    return std::llround(std::clamp(ms, -1e18, 1e18)) / 1000;
 }
 
 bool IsSoundCallLogRecord(const typCallLogInformation& record)

@@ -38,8 +38,10 @@ inline constexpr std::string_view AllConnectoids = "All";
 
 // "Auto", "Insert", "Edit", "Adjust", "Rcvrd", "Discon"; any other mode "ERROR".
 std::string_view CallLogModeText(std::int32_t mode);
-// The length of a call in whole seconds (rounded, so that a length that the subtraction of two
-// date-times leaves a hair short still counts its last second).
+// The length of a call in whole seconds, as FormatDuration shows the difference of its two
+// date-times (and the detail export writes it): rounded to the millisecond, so that a length
+// the subtraction leaves a hair short still counts its last second, then cut to the second
+// (59.6 s is 59 s).
 std::int64_t CallLogLengthSeconds(double start, double finish);
 // Whether a record's figures can be shown as a call: dates finite and within the years 100 to
 // 9999, money finite and within any call's cost. Any other record is listed as an invalid row

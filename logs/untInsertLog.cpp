@@ -168,7 +168,8 @@ void TfrmInsertLog::FormCreate()
         connect(time, &QTimeEdit::timeChanged, this, [this] { ValidateInsertLogTimes(); });
         connect(time, &QTimeEdit::editingFinished, this, [this] { ValidateInsertLogTimes(); });
     }
-    cmdOK->setEnabled(true);
+    // A stored call that could not be confirmed by hand cannot be confirmed unchanged either.
+    ValidateInsertLogTimes();
 }
 
 void TfrmInsertLog::showEvent(QShowEvent* event)
@@ -177,18 +178,29 @@ void TfrmInsertLog::showEvent(QShowEvent* event)
     CentreOnScreen(this);
 }
 
+bool TfrmInsertLog::TimesCanBeConfirmed() const
+{
+    // What OK writes: the stored date-time where its pickers still show it, else the picked
+    // one. So a stored call of five days and 0.8 s cannot be confirmed unchanged although its
+    // pickers show five days. To the millisecond: a date-time's fraction of the day is seldom
+    // exact in binary, and five days to the second must pass.
+    const double start = PickedOrStored(dtPickerStartDate, dtPickerStartTime, storedStart_, shownStart_);
+    const double finish = PickedOrStored(dtPickerFinishDate, dtPickerFinishTime, storedFinish_, shownFinish_);
+    const double ms = (finish - start) * static_cast<double>(SecondsPerDay) * 1000.0;
+    if (!std::isfinite(ms))
+        return false;
+    const std::int64_t length = std::llround(ms);
+    return length >= 0 && length <= FiveDays * 1000;
+}
+
 void TfrmInsertLog::ValidateInsertLogTimes()
 {
-    // Whole seconds: a date-time's fraction of the day is seldom exact in binary, and five
-    // days to the second must pass.
-    const std::int64_t start = PickedSeconds(dtPickerStartDate, dtPickerStartTime);
-    const std::int64_t finish = PickedSeconds(dtPickerFinishDate, dtPickerFinishTime);
-    cmdOK->setEnabled(start <= finish && finish - start <= FiveDays);
+    cmdOK->setEnabled(TimesCanBeConfirmed());
 }
 
 void TfrmInsertLog::cmdOKClick()
 {
-    if (!cmdOK->isEnabled())
+    if (!cmdOK->isEnabled() || !TimesCanBeConfirmed())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct RestoreCursor {

@@ -53,6 +53,8 @@ protected:
 
 private:
     void FormCreate();
+    // Whether the start and finish that OK would write lie in order and at most five days apart.
+    bool TimesCanBeConfirmed() const;
 
     double storedStart_ = 0.0;
     double storedFinish_ = 0.0;

@@ -13,6 +13,7 @@
 #include "untLogEdit.h"
 #include "untLogFiles.h"
 #include "untMainLink.h"
+#include "untOuterSize.h"
 #include "untRegistry.h"
 #include "untServices.h"
 #include "untSettings.h"
@@ -315,47 +316,17 @@ void TfrmLogGUI::FormCreate()
     connect(mnuRemove, &QAction::triggered, this, [this] { mnuRemoveClick(); });
     connect(mnuAdjuster, &QAction::triggered, this, [this] { mnuAdjusterClick(); });
 
-    // The stored outer size; one larger than the screen gives the least size.
+    // The stored outer size; one larger than the screen gives the least size. The layout's
+    // offsets are outer ones too, so it is laid out again once the frame is known.
     TRegIniFile registry(KLOMRegistryKey);
-    outerSize = StoredSizeOnScreen(registry.ReadInteger("", "Log_Window_Width", MinWidth),
-                                   registry.ReadInteger("", "Log_Window_Height", MinHeight),
-                                   QSize(MinWidth, MinHeight));
-    resize(outerSize);
+    windowSize = new TOuterSize(this, registry.ReadInteger("", "Log_Window_Width", MinWidth),
+                                registry.ReadInteger("", "Log_Window_Height", MinHeight),
+                                QSize(MinWidth, MinHeight), QSize(), [this] { FormResize(); });
 }
 
 QSize TfrmLogGUI::OuterSize() const
 {
-    if (!frameApplied)
-        return size();
-    const QMargins m = windowHandle()->frameMargins();
-    return size() + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-void TfrmLogGUI::ApplyOuterSize()
-{
-    // The window's size and the layout's offsets are outer ones, as the window manager draws
-    // the window; where it gives no frame the outer size is the inner one. The frame is known
-    // only some events after the window is shown; a frame that cannot be one (seen while the
-    // window manager takes the window on) is waited out.
-    const QWindow* handle = windowHandle();
-    if (frameApplied || !shownOnce || !handle)
-        return;
-    const QMargins m = handle->frameMargins();
-    const auto plausible = [](int side) { return side >= 0 && side <= 100; };
-    if (m.isNull() || !plausible(m.left()) || !plausible(m.top()) || !plausible(m.right()) ||
-        !plausible(m.bottom()))
-        return;
-    frameApplied = true;
-    const QSize frame(m.left() + m.right(), m.top() + m.bottom());
-    setMinimumSize(QSize(MinWidth, MinHeight) - frame);
-    resize(outerSize - frame);
-    FormResize();
-}
-
-bool TfrmLogGUI::event(QEvent* event)
-{
-    ApplyOuterSize();
-    return QDialog::event(event);
+    return windowSize ? windowSize->Outer() : size();
 }
 
 void TfrmLogGUI::showEvent(QShowEvent* event)
@@ -364,7 +335,6 @@ void TfrmLogGUI::showEvent(QShowEvent* event)
     if (shownOnce)
         return;
     shownOnce = true;
-    ApplyOuterSize();
     CentreOnScreen(this);
     FormShow();
 }

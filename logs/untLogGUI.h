@@ -26,6 +26,7 @@ class QTableView;
 class QTreeWidget;
 class QWidget;
 class TCallLogModel;
+class TOuterSize;
 
 class TfrmLogGUI : public QDialog {
     Q_OBJECT
@@ -128,7 +129,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -162,11 +162,8 @@ private:
     std::vector<typAutoWindowLogRow> awRows; // the auto-window detail rows, in list order
     bool shownOnce = false;
     bool closed = false;
-    // The stored size is the outer one (frame included). It is applied again once the window
-    // manager has put its frame around the window.
-    QSize outerSize;
-    bool frameApplied = false;
-    void ApplyOuterSize();
+    // The stored size is the outer one (frame included), as in the options and tools windows.
+    TOuterSize* windowSize = nullptr;
     QSize OuterSize() const;
 };
 

@@ -83,7 +83,7 @@ std::string ExistingFolderOf(const std::string& folder)
 } // namespace
 
 bool TReportPrinter::Render(QPagedPaintDevice& device, const std::vector<std::string>& lines, double points,
-                            std::string& error)
+                            std::string& error, int fromPage, int toPage)
 {
     const QFont font = ReportFont(points);
     std::size_t widest = 0;
@@ -106,21 +106,35 @@ bool TReportPrinter::Render(QPagedPaintDevice& device, const std::vector<std::st
                               QPageLayout::Point);
     }
 
+    // The pages as they fall on this paper, then the ones chosen; known before the job starts,
+    // so that a range beyond the report starts none.
+    const QFontMetricsF metrics(font, &device);
+    const double advance = metrics.horizontalAdvance(QLatin1Char('M'));
+    const double spacing = metrics.lineSpacing();
+    const int charsPerLine = static_cast<int>(std::floor(device.width() / advance + 1e-6));
+    const int linesPerPage = static_cast<int>(std::floor(device.height() / spacing + 1e-6));
+    const auto pages = ReportPages(lines, charsPerLine, linesPerPage);
+    std::size_t first = 0;
+    std::size_t last = pages.size();
+    if (fromPage > 0) {
+        first = static_cast<std::size_t>(fromPage) - 1;
+        last = std::min(last, static_cast<std::size_t>(std::max(fromPage, toPage)));
+        if (first >= pages.size()) {
+            error = "The report has " + std::to_string(pages.size()) +
+                    (pages.size() == 1 ? " page" : " pages") + ": there is no page " +
+                    std::to_string(fromPage) + " to print.";
+            return false;
+        }
+    }
+
     QPainter painter;
     if (!painter.begin(&device)) {
         error = "The printer could not start the job.";
         return false;
     }
     painter.setFont(font);
-    const QFontMetricsF metrics(painter.font(), &device);
-    const double advance = metrics.horizontalAdvance(QLatin1Char('M'));
-    const double spacing = metrics.lineSpacing();
-    const int charsPerLine = static_cast<int>(std::floor(device.width() / advance + 1e-6));
-    const int linesPerPage = static_cast<int>(std::floor(device.height() / spacing + 1e-6));
-
-    const auto pages = ReportPages(lines, charsPerLine, linesPerPage);
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0 && !device.newPage()) {
+    for (std::size_t p = first; p < last; ++p) {
+        if (p > first && !device.newPage()) {
             error = "The printer could not start page " + std::to_string(p + 1) + ".";
             painter.end();
             return false;
@@ -141,7 +155,8 @@ bool TReportPrinter::Render(QPagedPaintDevice& device, const std::vector<std::st
 
 bool TReportPrinter::RenderToPdf(const std::string& path, const std::vector<std::string>& lines,
                                  double points, const std::string& documentName, double paperWidthMm,
-                                 double paperHeightMm, bool landscape, std::string& error)
+                                 double paperHeightMm, bool landscape, std::string& error, int fromPage,
+                                 int toPage)
 {
     const QFileInfo info(Q(path));
     if (info.exists() && !info.isFile()) {
@@ -161,7 +176,7 @@ bool TReportPrinter::RenderToPdf(const std::string& path, const std::vector<std:
         writer.setResolution(1200);
         writer.setPageSize(DefaultPaper());
         SetPaper(writer, paperWidthMm, paperHeightMm, landscape);
-        printed = Render(writer, lines, points, error);
+        printed = Render(writer, lines, points, error, fromPage, toPage);
     }
     if (!printed) {
         file.cancelWriting();
@@ -200,8 +215,9 @@ bool TReportPrinter::Print(const std::vector<std::string>& lines, double points,
     bool printed = false;
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     if (!target->outputFile.empty()) {
-        printed = RenderToPdf(target->outputFile, lines, points, documentName, target->paperWidthMm,
-                              target->paperHeightMm, target->landscape, error);
+        printed =
+            RenderToPdf(target->outputFile, lines, points, documentName, target->paperWidthMm,
+                        target->paperHeightMm, target->landscape, error, target->fromPage, target->toPage);
     } else {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(Q(target->printerName));
@@ -211,7 +227,7 @@ bool TReportPrinter::Print(const std::vector<std::string>& lines, double points,
             printer.setDocName(Q(documentName));
             printer.setCopyCount(std::max(1, target->copies));
             SetPaper(printer, target->paperWidthMm, target->paperHeightMm, target->landscape);
-            printed = Render(printer, lines, points, error);
+            printed = Render(printer, lines, points, error, target->fromPage, target->toPage);
         }
     }
     QGuiApplication::restoreOverrideCursor();

@@ -2,7 +2,8 @@
 // The printer as a text device for the printed reports: the lines of a report in a
 // fixed-pitch font, each from the left edge of the printable area, a line wider than it
 // continued on the next printed line, a new page when one is full. The job goes to a printer
-// queue, or to a PDF file, as the print dialog (platform dialogs service) leaves it.
+// queue, or to a PDF file, with the pages chosen, as the print dialog (platform dialogs
+// service) leaves it.
 #include <string>
 #include <vector>
 
@@ -18,14 +19,16 @@ public:
     static bool Print(const std::vector<std::string>& lines, double points, const std::string& documentName);
 
     // Prints lines onto device, whose paper is already set: the margins are made small
-    // enough that the widest line fits the paper's width when it can. False with the reason
-    // in error when the device cannot start the job or a page.
+    // enough that the widest line fits the paper's width when it can. fromPage and toPage
+    // (from 1) print those pages of the report alone, as they fall on this paper; 0 prints
+    // every page. False with the reason in error when the device cannot start the job or a
+    // page, or when the report has no page in the range (then no job is started).
     static bool Render(QPagedPaintDevice& device, const std::vector<std::string>& lines, double points,
-                       std::string& error);
+                       std::string& error, int fromPage = 0, int toPage = 0);
 
     // The report printed into a PDF file at path, written beside it and renamed into place
     // when whole, so that a failed job leaves no partial file.
     static bool RenderToPdf(const std::string& path, const std::vector<std::string>& lines, double points,
                             const std::string& documentName, double paperWidthMm, double paperHeightMm,
-                            bool landscape, std::string& error);
+                            bool landscape, std::string& error, int fromPage = 0, int toPage = 0);
 };

@@ -6,6 +6,7 @@
 
 #include "untFormLayout.h"
 #include "untMainLink.h"
+#include "untOuterSize.h"
 #include "untRegistry.h"
 #include "untServices.h"
 #include "untSettings.h"
@@ -257,19 +258,13 @@ void TfrmConfiguration::FormCreate()
 
     lists = new TConfigurationLists(this, tabChargeBands, tabApplications, tabAutoWindow, titlesHost,
                                     defaultsHost);
-    // The least size is the window's own, or more where this desktop's fonts need more room.
-    const QSize needed = layout()->minimumSize();
-    const int minWidth = std::max(MinWidth, needed.width());
-    const int minHeight = std::max(MinHeight, needed.height());
-    setMinimumSize(minWidth, minHeight);
-
-    // The stored outer size; one larger than the screen gives the least size.
+    // The stored outer size; one larger than the screen gives the least size. The least size is
+    // the window's own, or more where this desktop's fonts need more room inside the frame.
     {
         TRegIniFile registry(KLOMRegistryKey);
-        const QSize stored = StoredSizeOnScreen(registry.ReadInteger("", "Options_Window_Width", 550),
-                                                registry.ReadInteger("", "Options_Window_Height", 450),
-                                                QSize(minWidth, minHeight));
-        resize(std::max(stored.width(), minWidth), std::max(stored.height(), minHeight));
+        windowSize = new TOuterSize(this, registry.ReadInteger("", "Options_Window_Width", 550),
+                                    registry.ReadInteger("", "Options_Window_Height", 450),
+                                    QSize(MinWidth, MinHeight), layout()->minimumSize());
     }
 
     MainWindowItemsOff();
@@ -535,9 +530,17 @@ void TfrmConfiguration::BuildDisconnectPage()
     DecodeDate(services().clock->now(), year, month, day);
     const QDate today(year, month, day);
     dtAtDate->setDateRange(today.addYears(-49), today.addYears(49));
-    dtAtDate->setDisplayFormat(QStringLiteral("dd/MM/yy"));
+    // The program's short date and long time, with the locale's separators in them.
+    const auto& separators = services().locale->info();
+    const QString date =
+        QStringLiteral("'") + QString::fromStdString(separators.dateSeparator) + QStringLiteral("'");
+    const QString time =
+        QStringLiteral("'") + QString::fromStdString(separators.timeSeparator) + QStringLiteral("'");
+    dtAtDate->setDisplayFormat(QStringLiteral("dd") + date + QStringLiteral("MM") + date +
+                               QStringLiteral("yy"));
     dtAtTime = Named(new QTimeEdit(groupHangup1), "dtAtTime");
-    dtAtTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    dtAtTime->setDisplayFormat(QStringLiteral("HH") + time + QStringLiteral("mm") + time +
+                               QStringLiteral("ss"));
     lblAt = Label(groupHangup1, "lblAt", "At", dtAtDate);
     auto* at = Tight(new QHBoxLayout(groupHangup1));
     at->addWidget(lblAt);
@@ -1326,8 +1329,9 @@ void TfrmConfiguration::FormClose()
 {
     if (!CancelPressed) {
         TRegIniFile registry(KLOMRegistryKey);
-        registry.WriteInteger("", "Options_Window_Height", height());
-        registry.WriteInteger("", "Options_Window_Width", width());
+        const QSize outer = windowSize->Outer();
+        registry.WriteInteger("", "Options_Window_Height", outer.height());
+        registry.WriteInteger("", "Options_Window_Width", outer.width());
     }
     if (MainWindowLink) {
         // The main window turns its auto-hide timer back on only when the intelligent display

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QButtonGroup;
+class TOuterSize;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -288,6 +289,8 @@ private:
     void ShowSensitivityLabels();
 
     bool CancelPressed = false;
+    // The stored size is the outer one (frame included), as in the logs and tools windows.
+    TOuterSize* windowSize = nullptr;
     bool shownOnce = false;
     bool closed = false;
     TConfigurationLists* lists = nullptr;

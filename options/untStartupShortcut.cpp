@@ -92,10 +92,16 @@ bool AddStartupShortcut()
     // Desktop entries are UTF-8; a path that is not cannot be named in one.
     if (program.empty() || !IsValidUtf8(program) || !IsValidUtf8(folder))
         return false;
+    // Only an entry (a regular file) or nothing stands to be replaced: a folder, a FIFO or a
+    // device someone put at that name is left as it is, and the window then says KLOM does
+    // not start when you log in.
+    const std::string file = StartupShortcutFile();
+    struct stat st {};
+    if (stat(file.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT)
+        return false;
     std::string error;
     // Written whole by a rename, so the desktop never reads half an entry.
-    return klom::platform::services().folders->replaceFile(StartupShortcutFile(),
-                                                           StartupShortcutText(program, folder), error);
+    return klom::platform::services().folders->replaceFile(file, StartupShortcutText(program, folder), error);
 }
 
 bool RemoveStartupShortcut()

@@ -31,6 +31,9 @@ struct PrintTarget {
     double paperWidthMm = 0.0;
     double paperHeightMm = 0.0;
     bool landscape = false;
+    // The pages chosen, from 1; 0 and 0 print every page.
+    int fromPage = 0;
+    int toPage = 0;
 };
 
 class IDialogs {

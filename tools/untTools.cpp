@@ -11,6 +11,7 @@
 #include "untColumns.h"
 #include "untFormLayout.h"
 #include "untMainLink.h"
+#include "untOuterSize.h"
 #include "untRegistry.h"
 #include "untServices.h"
 #include "untSettings.h"
@@ -244,9 +245,9 @@ void TfrmTools::FormCreate()
     // 1. The stored outer size; one larger than the screen gives the least size.
     {
         TRegIniFile registry(KLOMRegistryKey);
-        resize(StoredSizeOnScreen(registry.ReadInteger("", "Tools_Window_Width", MinWidth),
-                                  registry.ReadInteger("", "Tools_Window_Height", MinHeight),
-                                  QSize(MinWidth, MinHeight)));
+        windowSize = new TOuterSize(this, registry.ReadInteger("", "Tools_Window_Width", MinWidth),
+                                    registry.ReadInteger("", "Tools_Window_Height", MinHeight),
+                                    QSize(MinWidth, MinHeight));
     }
 
     // 2. The main window's window items and auto-hide stay off while this window is open.
@@ -692,8 +693,9 @@ void TfrmTools::FormClose()
         // 1. The size, unless Cancel closes the window.
         if (!CancelPressed) {
             TRegIniFile registry(KLOMRegistryKey);
-            registry.WriteInteger("", "Tools_Window_Height", height());
-            registry.WriteInteger("", "Tools_Window_Width", width());
+            const QSize outer = windowSize->Outer();
+            registry.WriteInteger("", "Tools_Window_Height", outer.height());
+            registry.WriteInteger("", "Tools_Window_Width", outer.width());
         }
         // 2. Whatever may still run.
         webPages->btnWebNotifyStopClick();

@@ -16,6 +16,7 @@
 #include <string>
 
 class QCheckBox;
+class TOuterSize;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -176,6 +177,8 @@ private:
 
     bool PasswordUnlocked = false;
     bool CancelPressed = false;
+    // The stored size is the outer one (frame included), as in the options and logs windows.
+    TOuterSize* windowSize = nullptr;
     // The master password field was edited in this window (it starts empty).
     bool MasterPasswordEdited = false;
     bool loading = false;

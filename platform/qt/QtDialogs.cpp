@@ -188,11 +188,16 @@ std::optional<platform::PrintTarget> QtDialogs::printDialog(const std::string& c
     QPrintDialog dialog(&printer, DialogParent());
     dialog.setWindowTitle(Q(caption));
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    // A report prints whole: no page range, selection or current page to choose.
+    // A range of pages ("Pages from ... to"), which the program prints itself; no selection or
+    // current page. The print server's own page list is not offered: the job is printed
+    // afresh on the chosen printer, without the options the dialog would give the server.
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    for (const char* serverRange : {"pagesRadioButton", "pagesLineEdit"})
+        if (auto* widget = dialog.findChild<QWidget*>(QLatin1String(serverRange)))
+            widget->hide();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
 
@@ -208,6 +213,10 @@ std::optional<platform::PrintTarget> QtDialogs::printDialog(const std::string& c
     chosen.paperWidthMm = paper.width();
     chosen.paperHeightMm = paper.height();
     chosen.landscape = layout.orientation() == QPageLayout::Landscape;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        chosen.fromPage = printer.fromPage();
+        chosen.toPage = std::max(printer.fromPage(), printer.toPage());
+    }
     return chosen;
 }
 

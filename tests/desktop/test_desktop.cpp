@@ -1,12 +1,15 @@
 // The program's icons and windows on a real X display. A tray icon on a StatusNotifierItem
 // panel (a watcher on a private session bus) runs its double click's command on the panel's
-// activation; the logs window keeps its outer size, frame included, under a window manager.
+// activation; the options, logs and tools windows keep their outer sizes, frame included,
+// under a window manager.
 #include "KlomHarness.h"
 #include "KlomTestEnv.h"
 #include "platform/qt/QtDialogs.h"
+#include "untConfiguration.h"
 #include "untDigital.h"
 #include "untLogGUI.h"
 #include "untRegistry.h"
+#include "untTools.h"
 #include "untTrayIcon.h"
 
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,37 +206,71 @@ TEST(ProgramWindows, MessageBoxesShowAboveTheLCDWindow)
     lcd.reset();
 }
 
-TEST(LogsWindow, OuterSizeWithTheWindowManagersFrame)
+// The options, logs and tools windows keep one size rule: the stored size is the outer one,
+// the frame the window manager draws included, also at the least size.
+TEST(ProgramWindows, OuterSizeWithTheWindowManagersFrame)
 {
     KLOM_IN_HARNESS(Harness::X11);
     klom::test::KlomTestEnv env;
     QTemporaryDir runtime;
     auto app = MakeApplication(runtime);
-    {
-        TRegIniFile registry(KLOMRegistryKey);
-        registry.WriteInteger("", "Log_Window_Width", 700);
-        registry.WriteInteger("", "Log_Window_Height", 520);
-    }
-    for (int opening = 0; opening < 2; ++opening) {
-        SCOPED_TRACE(opening);
-        TfrmLogGUI window;
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        // Once openbox has framed it, the frame and all is the stored size.
-        EXPECT_TRUE(
-            QTest::qWaitFor([&window] { return window.frameGeometry().size() != window.size(); }, 10000))
-            << "no frame from the window manager";
-        EXPECT_TRUE(
-            QTest::qWaitFor([&window] { return window.frameGeometry().size() == QSize(700, 520); }, 10000))
-            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
-        // The layout's offsets are the outer size's.
-        EXPECT_EQ(window.statusBar->y(), 520 - 48);
-        EXPECT_EQ(window.pageLog->height(), 520 - 91);
-        // Closing stores the outer size, so the next opening is as large (no creep).
-        window.close();
-        TRegIniFile registry(KLOMRegistryKey);
-        EXPECT_EQ(registry.ReadInteger("", "Log_Window_Width", 0), 700);
-        EXPECT_EQ(registry.ReadInteger("", "Log_Window_Height", 0), 520);
+    klom::test::KlomTestEnv::writeFile(env.settingsFolder() + "KLOM.ini", "Version=0.62 (BETA)\n");
+    struct Case {
+        const char* window;
+        const char* width;
+        const char* height;
+        QSize least;
+        std::function<std::unique_ptr<QDialog>()> make;
+    };
+    const Case cases[] = {
+        {"logs",
+         "Log_Window_Width",
+         "Log_Window_Height",
+         {600, 450},
+         [] { return std::make_unique<TfrmLogGUI>(); }},
+        {"options",
+         "Options_Window_Width",
+         "Options_Window_Height",
+         {590, 450},
+         [] { return std::make_unique<TfrmConfiguration>(); }},
+        {"tools",
+         "Tools_Window_Width",
+         "Tools_Window_Height",
+         {630, 450},
+         [] { return std::make_unique<TfrmTools>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        {
+            TRegIniFile registry(KLOMRegistryKey);
+            registry.WriteInteger("", c.width, 700);
+            registry.WriteInteger("", c.height, 520);
+        }
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening);
+            auto window = c.make();
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            // Once openbox has framed it, the frame and all is the stored size.
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return window->frameGeometry().size() != window->size(); }, 10000))
+                << "no frame from the window manager";
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return window->frameGeometry().size() == QSize(700, 520); }, 10000))
+                << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+            const QSize frame = window->frameGeometry().size() - window->size();
+            EXPECT_EQ(window->minimumSize() + frame, c.least);
+            if (auto* logs = dynamic_cast<TfrmLogGUI*>(window.get())) {
+                // The layout's offsets are the outer size's.
+                EXPECT_EQ(logs->statusBar->y(), 520 - 48);
+                EXPECT_EQ(logs->pageLog->height(), 520 - 91);
+            }
+            // Closing stores the outer size, so the next opening is as large (no creep).
+            window->close();
+            TRegIniFile registry(KLOMRegistryKey);
+            EXPECT_EQ(registry.ReadInteger("", c.width, 0), 700);
+            EXPECT_EQ(registry.ReadInteger("", c.height, 0), 520);
+        }
     }
     for (const auto& d : env.dialogs.unexpected)
         ADD_FAILURE() << "unexpected dialog: " << d.text;

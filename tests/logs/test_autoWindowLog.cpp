@@ -137,3 +137,47 @@ TEST_F(AutoWindowLog, StatisticsSortWithTiesInTheOrderFirstMet)
                   1);
     }
 }
+
+// Entries and titles sort by the bytes the file stores (Windows-1252), as the dial-up entries
+// do: the euro sign (0x80) and Y with diaeresis (0x9F) come before the accented small letters
+// (0xE0 on), though their UTF-8 forms come after.
+TEST_F(AutoWindowLog, TextsSortByTheirStoredBytes)
+{
+    const std::vector<std::string> ascending = {"Zoo",
+                                                "\xE2\x82\xAC"
+                                                "uro",
+                                                "\xC5\xB8"
+                                                "es",
+                                                "\xC3\xA9"
+                                                "lan",
+                                                "\xC3\xBF"
+                                                "e"};
+    const std::vector<typAutoWindowLogInformation> log = {
+        Record(Now, ascending[3], ascending[3]), Record(Now, ascending[4], ascending[4]),
+        Record(Now, ascending[0], ascending[0]), Record(Now, ascending[2], ascending[2]),
+        Record(Now, ascending[1], ascending[1])};
+    std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+    for (const char* column : {"Entry", "Title"})
+        for (const char* order : {"Ascending", "Descending"}) {
+            auto rows = AutoWindowLogRows(log);
+            SortAutoWindowLogRows(rows, column, order);
+            std::vector<std::string> texts;
+            for (const auto& row : rows)
+                texts.push_back(std::string(column) == "Entry" ? row.Entry : row.Title);
+            EXPECT_EQ(texts, std::string(order) == "Ascending" ? ascending : descending)
+                << column << " " << order;
+        }
+    EXPECT_LT(
+        CompareAutoWindowLogRows(AutoWindowLogRows(log)[4], AutoWindowLogRows(log)[0], "Entry", "Ascending"),
+        0);
+
+    for (const char* order : {"Ascending", "Descending"}) {
+        TAutoWindowLogStatistics stats;
+        stats.Load(log);
+        stats.Sort("Entry", order);
+        std::vector<std::string> entries;
+        for (const auto& e : stats.Entries())
+            entries.push_back(e.Text);
+        EXPECT_EQ(entries, std::string(order) == "Ascending" ? ascending : descending) << order;
+    }
+}

@@ -173,6 +173,32 @@ TEST_F(CallLogStats, LengthsCountWholeSeconds)
     EXPECT_EQ(load.Other("Average Length Per Call"), "00:00:30:00");
 }
 
+// The Length column, the statistics and the detail export (FormatDuration of the difference)
+// show one length: to the millisecond, then the whole seconds.
+TEST_F(CallLogStats, LengthsAreTheWholeSecondsThatTheExportShows)
+{
+    const double start = EncodeDate(2001, 4, 19) + EncodeTime(20, 15, 0, 0);
+    struct Case {
+        double seconds;
+        const char* shown;
+    } cases[] = {
+        {59.6, "00:00:00:59"},   {59.9996, "00:00:01:00"}, {59.4, "00:00:00:59"},
+        {0.7, "00:00:00:00"},    {3599.5, "00:00:59:59"},  {86400.0 + 0.9, "01:00:00:00"},
+        {1800.0, "00:00:30:00"},
+    };
+    for (const auto& c : cases) {
+        const double finish = start + c.seconds / 86400.0;
+        const std::string exported = FormatDuration(finish - start);
+        EXPECT_EQ(exported, c.shown) << c.seconds;
+        EXPECT_EQ(FormatDuration(static_cast<double>(CallLogLengthSeconds(start, finish)) / 86400.0),
+                  exported)
+            << c.seconds;
+        Load load({Call(start, finish)});
+        EXPECT_EQ(load.stats.Statistics.at(0).at(1), exported) << c.seconds;
+        EXPECT_EQ(load.Other("Average Length Per Call"), exported) << c.seconds;
+    }
+}
+
 // A record whose finish lies before its start, dated after now, would make the span negative.
 TEST_F(CallLogStats, DayCountIsAtLeastOne)
 {

@@ -91,9 +91,12 @@ protected:
     void SetUp() override
     {
         env.dialUp.entries = std::vector<std::string>{"ISP One", "ISP Two"};
-        // One charge band for every entry at any time: 0.60 a minute.
+        // One charge band for every entry at any time: 0.60 a minute, 10% off; so the two
+        // costs of a call differ.
         ClearCostingEntries();
         CostingEntries[1] = {"Default", 0.0, EncodeTime(23, 59, 59, 0), 127, 0.6, 0};
+        ClearFurtherDetailEntries();
+        FurtherDetailEntries[1] = {"Default", "Discount (%)", "10"};
     }
 
     std::string LogFile() const { return env.programFolder() + "Logs/log.bin"; }
@@ -188,6 +191,9 @@ TEST_F(LogEditing, InsertWritesTheCallOfTheDialogWithTodaysCosts)
     EXPECT_EQ(log[1].Cost_Excluding_Discount,
               CostOf("ISP Two", start, start + 0.5 * Hour).Cost_Excluding_Discount);
     EXPECT_NEAR(log[1].Cost_Excluding_Discount, 18.0, 0.02);
+    EXPECT_EQ(log[1].Cost_Including_Discount,
+              CostOf("ISP Two", start, start + 0.5 * Hour).Cost_Including_Discount);
+    EXPECT_NEAR(log[1].Cost_Including_Discount, 16.2, 0.02);
     EXPECT_EQ(window->LogModel()->rowCount(), 1); // listed under the filter it was inserted with
 
     // Cancel, Esc and the title bar's close box write nothing.
@@ -250,6 +256,62 @@ TEST_F(LogEditing, FiveDaysToTheSecondAreAccepted)
     EXPECT_EQ(ReadCallLog(LogFile()).size(), 1u);
 }
 
+TEST_F(LogEditing, TheFiveDayRuleJudgesTheTimesThatOkWrites)
+{
+    // Stored calls whose pickers show an allowed length although the stored times, which OK
+    // writes back while the pickers are unchanged, are not.
+    const double start = Now - 6.0;
+    struct Case {
+        const char* what;
+        double start, finish;
+        bool ok;
+    } cases[] = {
+        {"five days and 0.8 s", start, start + 5.0 + 0.8 * Second, false},
+        {"five days and 0.4 s", start, start + 5.0 + 0.4 * Second, false},
+        {"five days to the second", start, start + 5.0, true},
+        {"a finish 0.3 s before the start", start + 0.4 * Second, start + 0.1 * Second, false},
+        {"five days less 0.2 s", start + 0.2 * Second, start + 5.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(LogFile());
+        WriteLog({Call(c.start, c.finish, 1.0, "ISP One", 0)});
+        auto window = Open();
+        const std::string before = Bytes();
+        Select(*window, {1});
+        OnDialog<TfrmInsertLog>([&c](TfrmInsertLog& d) {
+            EXPECT_EQ(d.cmdOK->isEnabled(), c.ok);
+            // A picker changed and changed back leaves the stored times to be written.
+            d.dtPickerStartDate->setDate(d.dtPickerStartDate->date().addDays(1));
+            d.dtPickerStartDate->setDate(d.dtPickerStartDate->date().addDays(-1));
+            EXPECT_EQ(d.cmdOK->isEnabled(), c.ok);
+            // Enter on the dialog and a click on OK alike.
+            QTest::keyClick(&d, Qt::Key_Return);
+            if (d.isVisible())
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            EXPECT_EQ(d.isVisible(), !c.ok);
+            if (!c.ok) {
+                // Picking the finish anew (the whole seconds shown) makes the call one that can be
+                // confirmed when its length then lies within five days.
+                d.dtPickerFinishTime->setTime(
+                    d.dtPickerFinishTime->time().addSecs(c.finish < c.start ? 1 : -1));
+                EXPECT_TRUE(d.cmdOK->isEnabled());
+                QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+            }
+        });
+        window->mnuProperties->trigger();
+        if (c.ok) {
+            const auto log = ReadCallLog(LogFile());
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0].Start, c.start);
+            EXPECT_EQ(log[0].Finish, c.finish);
+            EXPECT_EQ(log[0].Mode, 2);
+        } else {
+            EXPECT_EQ(Bytes(), before);
+        }
+    }
+}
+
 TEST_F(LogEditing, PropertiesRewritesTheRecordInPlaceAndKeepsWhatItDoesNotShow)
 {
     WriteLog({Call(Now - 3 * Hour, Now - 2 * Hour, 9.0, "ISP One", 0, 5000, 33600),
@@ -287,6 +349,8 @@ TEST_F(LogEditing, PropertiesRewritesTheRecordInPlaceAndKeepsWhatItDoesNotShow)
     std::string record = EncodeCallRecord(expected);
     record[70] = 'R';
     EXPECT_EQ(after.substr(0, 88), record);
+    EXPECT_NEAR(expected.Cost_Excluding_Discount, 36.0, 0.02);
+    EXPECT_NEAR(expected.Cost_Including_Discount, 32.4, 0.02);
     EXPECT_EQ(after.substr(88, 3 * 88), bytes.substr(88, 3 * 88));
     EXPECT_EQ(after.substr(4 * 88), EncodeCallRecord(appended));
     EXPECT_EQ(window->LogModel()->rowCount(), 5); // reloaded
@@ -343,6 +407,25 @@ TEST_F(LogEditing, PropertiesRewritesTheRecordInPlaceAndKeepsWhatItDoesNotShow)
     EXPECT_EQ(log[2].Start, Now - 6 * Hour);
     EXPECT_EQ(log[2].Finish, Now - 6 * Hour);
     EXPECT_EQ(Bytes().size(), after.size());
+
+    // An Insert after the Properties of a call with data, speed and reserved bytes starts from
+    // a new record: none of them reaches it.
+    Select(*window, {1});
+    OnDialog<TfrmInsertLog>([](TfrmInsertLog& d) { QTest::mouseClick(d.cmdOK, Qt::LeftButton); });
+    window->mnuProperties->trigger();
+    ASSERT_EQ(CallLogEntry.Data_Transferred, 5000u);
+    OnDialog<TfrmInsertLog>([](TfrmInsertLog& d) {
+        EXPECT_EQ(d.dtPickerStartDate->date(), QDate(2001, 6, 1));
+        EXPECT_EQ(d.dtPickerStartTime->time(), QTime(12, 0, 0));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    window->mnuInsert->trigger();
+    const std::string inserted = Bytes().substr(after.size());
+    typCallLogInformation fresh = Call(Now, Now, 0.0, "Unknown/Other", 1);
+    const typCostResult none = CostOf("Unknown/Other", Now, Now);
+    fresh.Cost_Excluding_Discount = none.Cost_Excluding_Discount;
+    fresh.Cost_Including_Discount = none.Cost_Including_Discount;
+    EXPECT_EQ(inserted, EncodeCallRecord(fresh));
 }
 
 TEST_F(LogEditing, AdjusterAmountsAsTypedUnderEachLocale)

@@ -11,25 +11,33 @@
 #include "KlomTestEnv.h"
 #include "PdfText.h"
 #include "WithoutPermissionOverride.h"
+#include "platform/qt/QtDialogs.h"
 #include "untCodepage.h"
 #include "untLogFiles.h"
 #include "untMainLink.h"
 #include "untText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QPrintDialog>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 using klom::platform::MessageKind;
 using klom::platform::PrintTarget;
 using klom::test::PdfLine;
 using klom::test::PdfPages;
+using klom::test::PdfPageSize;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
@@ -91,6 +99,43 @@ void ExpectEvenlySpaced(const klom::test::PdfPage& page)
     const double spacing = page[1].y - page[0].y;
     for (std::size_t i = 1; i < page.size(); ++i)
         EXPECT_NEAR(page[i].y - page[i - 1].y, spacing, 0.05) << "line " << i << ": " << page[i].text();
+}
+
+// The report's margins: half an inch above and below, the same at both sides.
+constexpr double TopMargin = 36.0;
+
+// Every word lies inside its page's printable rectangle (the paper less the margins; the left
+// margin is where the lines begin, the right one as wide), and each page but the last holds
+// as many lines as the printable height fits, the last no more.
+void ExpectInsideThePrintableArea(const std::vector<klom::test::PdfPage>& pages,
+                                  const std::vector<PdfPageSize>& sizes)
+{
+    ASSERT_EQ(sizes.size(), pages.size());
+    ASSERT_FALSE(pages.empty());
+    ASSERT_GE(pages[0].size(), 2u);
+    double left = std::numeric_limits<double>::infinity();
+    for (const auto& page : pages)
+        for (const auto& line : page)
+            left = std::min(left, line.words.front().x);
+    constexpr double slack = 0.5;
+    const double spacing = pages[0][1].y - pages[0][0].y;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const PdfPageSize& paper = sizes[p];
+        for (const auto& line : pages[p])
+            for (const auto& word : line.words) {
+                EXPECT_GE(word.x, left - slack) << "page " << p + 1 << ": " << word.text;
+                EXPECT_LE(word.right, paper.width - left + slack) << "page " << p + 1 << ": " << word.text;
+                EXPECT_GE(word.y, TopMargin - slack) << "page " << p + 1 << ": " << word.text;
+                EXPECT_LE(word.bottom, paper.height - TopMargin + slack)
+                    << "page " << p + 1 << ": " << word.text;
+            }
+        const auto fits =
+            static_cast<std::size_t>(std::floor((paper.height - 2 * TopMargin) / spacing + 1e-3));
+        if (p + 1 < pages.size())
+            EXPECT_EQ(pages[p].size(), fits) << "page " << p + 1;
+        else
+            EXPECT_LE(pages[p].size(), fits) << "page " << p + 1;
+    }
 }
 
 class ExportWindow : public klom::test::KlomTest {
@@ -243,6 +288,24 @@ TEST_F(ExportWindow, DetailExportReadsTheLogInFileOrderUnderTheFilter)
     EXPECT_EQ(unknown[2].rfind("\"Unknown/Other\",", 0), 0u);
 }
 
+// A call's length is one text in the list, the statistics and the detail export: to the
+// millisecond, then the whole seconds (59.6 s is 00:00:00:59 in all three).
+TEST_F(ExportWindow, TheListAndTheExportShowOneLength)
+{
+    typCallLogInformation call;
+    call.Start = Now - 1.0;
+    call.Finish = call.Start + 59.6 / 86400.0;
+    call.Connectoid_Name = "Freeserve";
+    WriteLog({call});
+    auto window = Open();
+    ASSERT_EQ(window->LogModel()->rowCount(), 1);
+    EXPECT_EQ(window->LogModel()->Text(0, TCallLogModel::colLength), "00:00:00:59");
+    EXPECT_EQ(window->lstvStatistics->topLevelItem(0)->text(1).toStdString(), "00:00:00:59");
+    const auto lines = Lines(Export(window->mnuExportDetail, env.root / "detail.txt"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[1], HasSubstr(",\"00:00:00:59\","));
+}
+
 TEST_F(ExportWindow, WithoutACallLogTheDetailCommandsMakeNothing)
 {
     auto window = Open();
@@ -345,6 +408,9 @@ TEST_F(ExportWindow, DetailReportRunsOverPagesInTheListsOrder)
     auto window = Open();
     const auto pages = PrintToPdf(window->mnuPrintDetail, "detail", PdfFile(env.root / "detail.pdf"));
     ASSERT_GE(pages.size(), 2u);
+    std::vector<PdfPageSize> sizes;
+    PdfPages((env.root / "detail.pdf").string(), &sizes);
+    ExpectInsideThePrintableArea(pages, sizes);
 
     std::vector<PdfLine> lines;
     for (const auto& page : pages) {
@@ -390,8 +456,109 @@ TEST_F(ExportWindow, DetailReportOnNarrowPaperContinuesEachLineOnTheNext)
     ASSERT_EQ(pages.size(), 1u);
     ASSERT_EQ(pages[0].size(), 6u); // three report lines, each on two printed lines
     ExpectEvenlySpaced(pages[0]);
+    std::vector<PdfPageSize> sizes;
+    PdfPages((env.root / "narrow.pdf").string(), &sizes);
+    ExpectInsideThePrintableArea(pages, sizes);
     EXPECT_EQ(pages[0][0].words[0].text, "Connectoid");
     EXPECT_EQ(pages[0][1].words.back().text, "Mode");
+}
+
+TEST_F(ExportWindow, DetailReportPrintsThePagesChosen)
+{
+    std::vector<typCallLogInformation> log;
+    for (int i = 0; i < 300; ++i) {
+        typCallLogInformation r;
+        r.Start = Now - 300 + i + 0.5;
+        r.Finish = r.Start + (10 + i % 50) / 1440.0;
+        r.Connectoid_Name = "Freeserve";
+        log.push_back(r);
+    }
+    WriteLog(log);
+    auto window = Open();
+    const auto whole = PrintToPdf(window->mnuPrintDetail, "detail", PdfFile(env.root / "whole.pdf"));
+    ASSERT_EQ(whole.size(), 3u);
+    auto texts = [](const klom::test::PdfPage& page) {
+        std::vector<std::string> lines;
+        for (const auto& line : page)
+            lines.push_back(line.text());
+        return lines;
+    };
+    struct Case {
+        int from, to;
+        std::vector<std::size_t> pages; // of the whole report, from 0
+    } cases[] = {
+        {2, 3, {1, 2}}, {1, 1, {0}}, {3, 9, {2}}, {2, 1, {1}}, {0, 0, {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        const fs::path pdf =
+            env.root / ("pages " + std::to_string(c.from) + "-" + std::to_string(c.to) + ".pdf");
+        PrintTarget target = PdfFile(pdf);
+        target.fromPage = c.from;
+        target.toPage = c.to;
+        const auto printed = PrintToPdf(window->mnuPrintDetail, "detail", target);
+        ASSERT_EQ(printed.size(), c.pages.size()) << c.from << " to " << c.to;
+        for (std::size_t i = 0; i < printed.size(); ++i)
+            EXPECT_EQ(texts(printed[i]), texts(whole[c.pages[i]]))
+                << c.from << " to " << c.to << ", page " << i;
+    }
+    // A range beyond the report prints nothing and says so.
+    PrintTarget beyond = PdfFile(env.root / "beyond.pdf");
+    beyond.fromPage = 4;
+    beyond.toPage = 6;
+    env.dialogs.expectMessage(MessageKind::Confirmation, "print the detail report?", true);
+    env.dialogs.expectMessage(MessageKind::Information, "No printer is installed.");
+    env.dialogs.expectPrint(beyond);
+    env.dialogs.expectMessage(MessageKind::Error, "The report could not be printed.");
+    window->mnuPrintDetail->trigger();
+    EXPECT_FALSE(fs::exists(env.root / "beyond.pdf"));
+    EXPECT_THAT(env.dialogs.messages().back(),
+                HasSubstr("The report has 3 pages: there is no page 4 to print."));
+}
+
+// The print dialog itself: "Pages from ... to" reaches the job; the print server's own page
+// list, which a job printed afresh would not carry, is not offered.
+TEST_F(ExportWindow, ThePrintDialogsPageRangeIsTheOneChosen)
+{
+    klom::qt::QtDialogs dialogs;
+    PrintTarget initial;
+    initial.outputFile = (env.root / "range.pdf").string();
+    initial.documentName = "klom detail report";
+    struct Case {
+        bool range;
+        int from, to;
+    } cases[] = {{true, 2, 3}, {false, 0, 0}, {true, 4, 4}};
+    for (const auto& c : cases) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            seen = dialog != nullptr;
+            if (!dialog) {
+                if (QApplication::activeModalWidget())
+                    QApplication::activeModalWidget()->close();
+                return;
+            }
+            for (const char* serverRange : {"pagesRadioButton", "pagesLineEdit"})
+                if (auto* widget = dialog->findChild<QWidget*>(QLatin1String(serverRange)))
+                    EXPECT_TRUE(widget->isHidden()) << serverRange;
+            auto* range = dialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
+            auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
+            auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+            EXPECT_TRUE(range && from && to);
+            if (range && from && to && c.range) {
+                EXPECT_TRUE(range->isEnabled());
+                range->setChecked(true);
+                to->setValue(c.to);
+                from->setValue(c.from);
+            }
+            dialog->accept();
+        });
+        const auto chosen = dialogs.printDialog("Print", initial);
+        ASSERT_TRUE(seen);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(chosen->outputFile, initial.outputFile);
+        EXPECT_EQ(chosen->fromPage, c.from);
+        EXPECT_EQ(chosen->toPage, c.to);
+    }
 }
 
 TEST_F(ExportWindow, StatisticsReportThroughACupsQueue)

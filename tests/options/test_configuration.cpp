@@ -379,6 +379,31 @@ TEST_F(OptionsTest, EachEditReachesItsValueInItsStoredForm)
     }
 }
 
+TEST_F(OptionsTest, HangUpAtShowsTheLocalesSeparators)
+{
+    struct Case {
+        klom::platform::LocaleInfo info;
+        const char* stored;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {klom::fake::FakeLocale::uk(), "04/07/01 12:30:05", "04/07/01", "12:30:05"},
+        {klom::fake::FakeLocale::germany(), "04.07.01 12:30:05", "04.07.01", "12:30:05"},
+        {{2, "\xE2\x82\xAC", 3, ",", " ", "-", "."}, "04-07-01 12.30.05", "04-07-01", "12.30.05"},
+    };
+    for (const auto& c : cases) {
+        env.locale.set(c.info);
+        start(std::string("Auto_At_Disconnect=") + c.stored + "\n");
+        TfrmConfiguration& w = open();
+        EXPECT_EQ(w.dtAtDate->text().toStdString(), c.date);
+        EXPECT_EQ(w.dtAtTime->text().toStdString(), c.time);
+        EXPECT_EQ(w.dtAtDate->date(), QDate(2001, 7, 4)) << c.stored;
+        clickOK();
+        EXPECT_EQ(stored("Auto_At_Disconnect"), c.stored);
+    }
+    env.locale.set(klom::fake::FakeLocale::uk());
+}
+
 TEST_F(OptionsTest, ClosingPaths)
 {
     struct Case {
@@ -395,7 +420,8 @@ TEST_F(OptionsTest, ClosingPaths)
         TfrmConfiguration& w = open();
         EXPECT_FALSE(main.menuItems) << c.way;
         EXPECT_FALSE(main.autoHide) << c.way;
-        w.resize(720, 520);
+        // The stored size is the outer one, the frame included.
+        w.resize(QSize(720, 520) - (w.frameGeometry().size() - w.size()));
         w.chkBackup->setChecked(false);
         const std::string way = c.way;
         if (way == "OK")

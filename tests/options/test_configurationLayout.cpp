@@ -54,8 +54,12 @@ TEST_F(OptionsTest, StoredSizeWithinTheScreenIsUsedElseTheLeastSize)
                 std::string("Options_Window_Width=") + c.width + "\nOptions_Window_Height=" + c.height + "\n";
         start(text);
         TfrmConfiguration& w = open();
-        EXPECT_EQ(w.minimumSize(), QSize(590, 450)) << "the pages fit the window's least size";
-        EXPECT_EQ(w.size(), QSize(c.expectedWidth, c.expectedHeight)) << (c.width ? c.width : "none");
+        // Outer sizes, the window manager's frame included (the offscreen platform's is 2 pixels
+        // on each side), as the logs and tools windows keep theirs.
+        const QSize frame = w.frameGeometry().size() - w.size();
+        EXPECT_EQ(w.minimumSize() + frame, QSize(590, 450)) << "the pages fit the window's least size";
+        EXPECT_EQ(w.frameGeometry().size(), QSize(c.expectedWidth, c.expectedHeight))
+            << (c.width ? c.width : "none");
     }
 }
 
@@ -77,7 +81,7 @@ TEST_F(OptionsTest, TheFrameFollowsTheEdgesAndOtherPagesStayCentred)
     };
     const auto before = places();
     EXPECT_LT(before[0].rect.right(), before[1].rect.left()) << "OK stands left of Cancel";
-    w.resize(735, 538);
+    w.resize(w.size() + QSize(100, 0));
     QApplication::processEvents();
     const auto after = places();
     auto moved = [&](int i) { return after[i].rect.left() - before[i].rect.left(); };
@@ -91,7 +95,7 @@ TEST_F(OptionsTest, TheFrameFollowsTheEdgesAndOtherPagesStayCentred)
         EXPECT_EQ(widened(i), 0) << after[i].widget->objectName().toStdString();
         EXPECT_EQ(moved(i), 50) << after[i].widget->objectName().toStdString();
     }
-    w.resize(735, 638);
+    w.resize(w.size() + QSize(0, 100));
     QApplication::processEvents();
     EXPECT_EQ(w.btnOK->mapTo(&w, QPoint(0, 0)).y() - before[0].rect.top(), 100);
     EXPECT_EQ(w.pageConfiguration->height() - before[3].rect.height(), 100);
@@ -221,7 +225,7 @@ TEST_F(OptionsTest, EveryCaptionHasItsRoomAtTheLeastSize)
     TfrmConfiguration& w = open();
     w.resize(w.minimumSize());
     QApplication::processEvents();
-    ASSERT_EQ(w.size(), QSize(590, 450));
+    ASSERT_EQ(w.frameGeometry().size(), QSize(590, 450));
     for (int i = 0; i < w.pageConfiguration->count(); ++i) {
         QWidget* page = w.pageConfiguration->widget(i);
         showPage(page);

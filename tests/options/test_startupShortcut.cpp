@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 using options_test::OptionsTest;
@@ -105,21 +106,37 @@ TEST_F(OptionsTest, AddAndRemoveTheShortcutFromTheWindow)
 TEST_F(OptionsTest, SomethingElseInThePlaceOfTheEntryIsLeftAlone)
 {
     const std::string file = env.root.string() + "/config/autostart/klom.desktop";
-    std::filesystem::create_directories(file + "/inside");
-    start("");
-    TfrmConfiguration& w = open();
-    EXPECT_FALSE(w.btnRemoveStartup->isEnabled()) << "a folder is no entry";
-    w.btnAdd->click();
-    EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
-    EXPECT_FALSE(RemoveStartupShortcut());
-    EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
-    EXPECT_EQ(w.lblStartupState->text().toStdString(), "KLOM does not start when you log in.");
-
-    // A FIFO: replaced by the entry, never opened (which would block).
-    std::filesystem::remove_all(file);
-    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-    EXPECT_FALSE(StartupShortcutExists());
-    w.btnAdd->click();
+    // What stands at the entry's name, and whether it is still that after Add and Remove.
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> stillThere;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { std::filesystem::create_directories(file + "/inside"); },
+         [&] { return std::filesystem::is_directory(file + "/inside"); }},
+        // Never opened either, which would block until a writer came.
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+         [&] { return std::filesystem::is_fifo(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(env.root.string() + "/config/autostart");
+        c.make();
+        start("");
+        TfrmConfiguration& w = open();
+        EXPECT_FALSE(w.btnRemoveStartup->isEnabled()) << "no entry";
+        w.btnAdd->click();
+        EXPECT_TRUE(c.stillThere());
+        EXPECT_EQ(w.lblStartupState->text().toStdString(), "KLOM does not start when you log in.");
+        EXPECT_FALSE(w.btnRemoveStartup->isEnabled());
+        EXPECT_FALSE(RemoveStartupShortcut());
+        EXPECT_TRUE(c.stillThere());
+        QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+        std::filesystem::remove_all(file);
+    }
+    // With the name free again, Add writes the entry.
+    EXPECT_TRUE(AddStartupShortcut());
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
     EXPECT_TRUE(RemoveStartupShortcut());
     EXPECT_TRUE(RemoveStartupShortcut()) << "no entry left is what Remove wants";

@@ -398,46 +398,95 @@ TEST_F(CostsTest, BandOfADeletedDialUpEntryOpensAsDefault)
     EXPECT_EQ(known.cboConnectoidName->currentText(), "ISP Two");
 }
 
-TEST_F(CostsTest, PredefinedRatesReplaceBandsAndFurtherDetailsOnlyAfterYes)
+TEST_F(CostsTest, ZeroTimePartsAreTheTextZeroAlone)
+{
+    // OK stays disabled only while all six time parts read "0" exactly: "00" is a time part
+    // typed by hand, and a band from 00 to 0 on Monday can be confirmed.
+    const std::pair<QLineEdit * TfrmInsertCosting::*, const char*> edits[] = {
+        {&TfrmInsertCosting::txtStartHours, "txtStartHours"},
+        {&TfrmInsertCosting::txtStartMinutes, "txtStartMinutes"},
+        {&TfrmInsertCosting::txtStartSeconds, "txtStartSeconds"},
+        {&TfrmInsertCosting::txtFinishHours, "txtFinishHours"},
+        {&TfrmInsertCosting::txtFinishMinutes, "txtFinishMinutes"},
+        {&TfrmInsertCosting::txtFinishSeconds, "txtFinishSeconds"},
+    };
+    for (const auto& [member, name] : edits) {
+        InitCostingRecord(CostingEntry);
+        InsertMode = false;
+        TfrmInsertCosting dialog;
+        dialog.show();
+        QTest::mouseClick(dialog.chkMonday, Qt::LeftButton);
+        ASSERT_FALSE(dialog.cmdOK->isEnabled()) << name;
+        QLineEdit* edit = dialog.*member;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "00");
+        EXPECT_EQ(edit->text(), "00") << name;
+        EXPECT_TRUE(dialog.cmdOK->isEnabled()) << name;
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_EQ(edit->text(), "0") << name;
+        EXPECT_FALSE(dialog.cmdOK->isEnabled()) << name;
+    }
+}
+
+TEST_F(CostsTest, EachPredefinedRateGivesItsBandsAndFurtherDetailsOnlyAfterYes)
 {
     using Details = std::vector<std::string>;
+    // "start finish days charge" of every band, in slot order.
+    using Bands = std::vector<std::string>;
+    const Bands standard = {"00:00:00 23:59:59 65 0.01", "08:00:00 17:59:59 62 0.0395",
+                            "18:00:00 07:59:59 62 0.0149"};
+    const Bands italia = {"08:00:00 18:29:59 62 41.5636", "18:30:00 07:59:59 62 22.86",
+                          "00:00:00 07:59:59 64 22.86",   "08:00:00 12:59:59 64 41.5636",
+                          "13:00:00 23:59:59 64 22.86",   "00:00:00 23:59:59 1 22.86"};
+    auto friendsAndFamily = [](const char* discount) {
+        return Details{"Minimum Charge=0.05", "Apply Discount Percent To Minimum Charge=Yes",
+                       std::string("Discount (%)=") + discount};
+    };
     struct Case {
         QAction* TConfigurationLists::*item;
-        double firstCharge;
+        const Bands& bands;
         Details details;
     } cases[] = {
-        {&TConfigurationLists::mnuStandard, 0.01, {"Minimum Charge=0.05"}},
-        {&TConfigurationLists::mnuFFBF,
-         0.01,
-         {"Minimum Charge=0.05", "Apply Discount Percent To Minimum Charge=Yes", "Discount (%)=20"}},
-        {&TConfigurationLists::mnuFFBFPrem,
-         0.01,
-         {"Minimum Charge=0.05", "Apply Discount Percent To Minimum Charge=Yes", "Discount (%)=35"}},
-        {&TConfigurationLists::mnuItaliaDiscounted, 41.5636, {"Connection Charge=153", "Discount (%)=50"}},
+        {&TConfigurationLists::mnuStandard, standard, {"Minimum Charge=0.05"}},
+        {&TConfigurationLists::mnuFF, standard, friendsAndFamily("10")},
+        {&TConfigurationLists::mnuFFBF, standard, friendsAndFamily("20")},
+        {&TConfigurationLists::mnuFFPrem, standard, friendsAndFamily("25")},
+        {&TConfigurationLists::mnuFFBFPrem, standard, friendsAndFamily("35")},
+        {&TConfigurationLists::mnuItaliaStandard, italia, {"Connection Charge=153"}},
+        {&TConfigurationLists::mnuItaliaDiscounted, italia, {"Connection Charge=153", "Discount (%)=50"}},
     };
     const std::string question =
         "This operation will remove all your existing charge bands and further details.\n\r\n\rAre you sure?";
     for (const auto& c : cases) {
+        const std::string item = (lists->*c.item)->text().toStdString();
         SetBands({Band("ISP One", 7)});
         ClearFurtherDetailEntries();
         FurtherDetailEntries[1] = {"ISP One", "Maximum Charge", "5"};
         env.dialogs.expectMessage(MessageKind::Confirmation, question, false);
         (lists->*c.item)->trigger();
-        EXPECT_EQ(CostingEntries[1].ChargePerMin, 7.0);
-        EXPECT_EQ(FurtherDetailEntries[1].Option, "Maximum Charge");
+        EXPECT_EQ(CostingEntries[1].ChargePerMin, 7.0) << item;
+        EXPECT_EQ(FurtherDetailEntries[1].Option, "Maximum Charge") << item;
 
         env.dialogs.expectMessage(MessageKind::Confirmation, question, true);
         (lists->*c.item)->trigger();
-        EXPECT_EQ(CostingEntries[1].ChargePerMin, c.firstCharge);
-        EXPECT_EQ(CostingEntries[1].Connectoid_Name, "Default");
+        Bands bands;
+        for (int i = 1; i <= 10 && CostingEntries[i].ChargePerMin != -1.0; ++i) {
+            const typCostingInformation& b = CostingEntries[i];
+            EXPECT_EQ(b.Connectoid_Name, "Default") << item;
+            EXPECT_EQ(b.FreeMinutes, 0) << item;
+            bands.push_back(TimeToStr(b.StartTime) + " " + TimeToStr(b.FinishTime) + " " +
+                            std::to_string(b.Days) + " " + FloatToStr(b.ChargePerMin));
+        }
+        EXPECT_EQ(bands, c.bands) << item;
         Details details;
         for (int i = 1; i <= 10 && !FurtherDetailEntries[i].Value.empty(); ++i) {
             EXPECT_EQ(FurtherDetailEntries[i].Connectoid_Name, "Default");
             details.push_back(FurtherDetailEntries[i].Option + "=" + FurtherDetailEntries[i].Value);
         }
-        EXPECT_EQ(details, c.details);
+        EXPECT_EQ(details, c.details) << item;
         EXPECT_EQ(lists->lstvCostingFurtherDetails->topLevelItemCount(), static_cast<int>(c.details.size()));
-        EXPECT_EQ(lists->lstvCostings->topLevelItemCount(), FindFreeCostingSlot() - 1);
+        EXPECT_EQ(lists->lstvCostings->topLevelItemCount(), static_cast<int>(c.bands.size()));
     }
 }
 

@@ -211,7 +211,8 @@ TEST_F(ToolsWindow, CloseBoxWritesOnlyTheSize)
     const auto before = ParseRegistryFile(Ini());
     w->cboRepeatPing->setCurrentIndex(0);
     QTest::keyClicks(w->txtProxy, "p");
-    w->resize(700, 500);
+    // The stored size is the outer one, the frame included.
+    w->resize(QSize(700, 500) - (w->frameGeometry().size() - w->size()));
     w->close();
     auto after = ParseRegistryFile(Ini());
     ASSERT_EQ(after.size(), 1u);
@@ -242,7 +243,7 @@ TEST_F(ToolsWindow, StoredSizeLargerThanTheScreenGivesTheLeastSize)
         WriteIni("Version=0.62 (BETA)\nTools_Window_Width=" + std::to_string(c.width) +
                  "\nTools_Window_Height=" + std::to_string(c.height) + "\n");
         auto w = Open();
-        EXPECT_EQ(w->size(), c.expected);
+        EXPECT_EQ(w->frameGeometry().size(), c.expected);
         w->btnCancel->click();
     }
 }
@@ -288,7 +289,7 @@ TEST_F(ToolsWindow, OKWritesTheOptionsAsTheReaderReadsThem)
     EXPECT_EQ(Stored("Show_Always_Username"), "1");
     EXPECT_EQ(Stored("Proxy_Password").find("ss"), std::string::npos) << "stored scrambled";
     EXPECT_EQ(Stored("URL_Folder_Location"), "<absent>"); // the edit is empty
-    EXPECT_EQ(Stored("Tools_Window_Width"), std::to_string(w->width()));
+    EXPECT_EQ(Stored("Tools_Window_Width"), std::to_string(w->frameGeometry().width()));
     EXPECT_TRUE(std::filesystem::exists(PasswordFile()));
 
     Load();
