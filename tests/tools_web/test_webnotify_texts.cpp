@@ -70,11 +70,18 @@ TEST_F(WebNotifyTexts, CompletenessFramesetAndTheSizeMargin)
         int margin;
         bool outside;
     };
-    const Case cases[] = {{1000, 990, 10, false}, {1000, 1010, 10, false}, {1000, 989, 10, true},
-                          {1000, 1011, 10, true}, {1000, 1000, 0, false},  {1000, 1001, 0, true},
-                          {0, 100, 100, false},   {0, 101, 100, true},
-                          {LLONG_MIN, 0, 100, true}, {LLONG_MIN, LLONG_MIN + 100, 100, false},
-                          {LLONG_MAX, LLONG_MAX - 100, 100, false}, {LLONG_MAX, LLONG_MIN, 0, true},
+    const Case cases[] = {{1000, 990, 10, false},
+                          {1000, 1010, 10, false},
+                          {1000, 989, 10, true},
+                          {1000, 1011, 10, true},
+                          {1000, 1000, 0, false},
+                          {1000, 1001, 0, true},
+                          {0, 100, 100, false},
+                          {0, 101, 100, true},
+                          {LLONG_MIN, 0, 100, true},
+                          {LLONG_MIN, LLONG_MIN + 100, 100, false},
+                          {LLONG_MAX, LLONG_MAX - 100, 100, false},
+                          {LLONG_MAX, LLONG_MIN, 0, true},
                           {LLONG_MIN, LLONG_MAX, 100, true}};
     for (const Case& c : cases)
         EXPECT_EQ(IsSizeOutsideMargin(c.stored, c.now, c.margin), c.outside)
