@@ -352,6 +352,37 @@ TEST_F(WebNotifyRunTest, FramePagesBecomeRowsOfTheirParent)
     EXPECT_EQ(run.Rows()[0].Image, 6);
 }
 
+TEST_F(WebNotifyRunTest, APageWithFramesWithoutEndAddsNoMoreThanItsShareOfRows)
+{
+    const std::size_t extra = 25;
+    std::string frames = "<frameset>";
+    for (std::size_t i = 0; i < TWebNotifyRun::MaxFramePages + extra; ++i)
+        frames += "<frame src=\"f" + std::to_string(i) + ".htm\">";
+    frames += "</frameset>";
+    ScriptedServer server;
+    server.respond = [&](const QByteArray& line, QTcpSocket& peer) {
+        if (line.startsWith("GET /frames.htm "))
+            peer.setProperty("page", QByteArray::fromStdString(frames));
+        if (line.isEmpty()) {
+            const QByteArray page = peer.property("page").toByteArray();
+            peer.write(Reply("200 OK", "", page.isEmpty() ? Page(100) : page.toStdString()));
+            peer.disconnectFromHost();
+        }
+        return QByteArray();
+    };
+    Settings.Recurse_Frame_Pages = true;
+    Settings.Simultaneous_Connections = 9;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    favourite("Framed", base + "frames.htm");
+    go();
+    ASSERT_EQ(run.Rows().size(), 1 + TWebNotifyRun::MaxFramePages);
+    for (const auto& r : run.Rows())
+        EXPECT_EQ(r.Image, 6) << r.URL;
+    EXPECT_EQ(row(base + "f99.htm").Parent, "0");
+    EXPECT_EQ(Count(log(), ": ADD FRAME PAGE - "), static_cast<int>(TWebNotifyRun::MaxFramePages));
+    EXPECT_EQ(Count(log(), "Item 0: SKIP FRAME PAGES - 25 more than 100\r\n"), 1);
+}
+
 TEST_F(WebNotifyRunTest, ThroughTinyproxyWithBasicAuthentication)
 {
     if (!TinyProxy::available())
