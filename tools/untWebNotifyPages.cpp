@@ -7,6 +7,7 @@
 #include "untServices.h"
 #include "untSettings.h"
 #include "untTables.h"
+#include "untWebNotifyTexts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -630,8 +631,17 @@ void TWebNotifyPages::mnuWebNotifyOpenPageInBrowserClick()
             "You must select a web site from the list before it can be loaded into a browser.");
         return;
     }
-    const int filenameColumn = list == lstvWebNotify ? ColFilename : 8;
-    OpenWithShell(0, selected.front()->text(filenameColumn).toStdString(), "");
+    // The row's own address goes to the browser: the shortcut file itself is typed as a Windows
+    // document on Linux, which no browser is registered for. Only web addresses are opened.
+    const int urlColumn = list == lstvWebNotify ? ColURL : 7;
+    const std::string address = selected.front()->text(urlColumn).toStdString();
+    if (!IsWebAddress(address)) {
+        services().dialogs->message(
+            MessageKind::Warning,
+            "You must select a web site from the list before it can be loaded into a browser.");
+        return;
+    }
+    OpenWithShell(0, address, "");
 }
 
 void TWebNotifyPages::mnuResetClick()

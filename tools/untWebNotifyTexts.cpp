@@ -178,6 +178,11 @@ std::string ExtractURLBase(const std::string& url)
     return slash == std::string::npos ? std::string() : url.substr(0, slash + 1);
 }
 
+bool IsWebAddress(const std::string& url)
+{
+    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+}
+
 std::vector<std::string> FramePageAddresses(std::string_view bytes, const std::string& pageUrl)
 {
     std::vector<std::string> addresses;

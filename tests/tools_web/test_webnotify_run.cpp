@@ -881,7 +881,8 @@ TEST_F(WebNotifyResultsPage, TheMenuOpensPagesAndTheReport)
     ASSERT_EQ(env.shell.opened.size(), 1u);
     EXPECT_EQ(env.shell.opened[0].first, folder + "notify_main.htm");
 
-    // Open Page In Browser opens the selected row's shortcut file of the list on show.
+    // Open Page In Browser opens the selected row's address (not its shortcut file, which
+    // Linux types as a Windows document) from the list on show.
     form.show();
     tabResults->hide();
     env.dialogs.expectMessage(
@@ -891,7 +892,7 @@ TEST_F(WebNotifyResultsPage, TheMenuOpensPagesAndTheReport)
     pages->lstvWebNotify->topLevelItem(0)->setSelected(true);
     pages->mnuWebNotifyOpenPageInBrowserClick();
     ASSERT_EQ(env.shell.opened.size(), 2u);
-    EXPECT_EQ(env.shell.opened[1].first, (env.root / "home" / "Favorites" / "News.url").string());
+    EXPECT_EQ(env.shell.opened[1].first, "http://news/");
 
     // Reset asks first; No keeps the sections.
     store("http://news/", kShown, "1", "No");
@@ -922,6 +923,56 @@ std::string BrowserDom(const std::string& file, const fs::path& home)
     if (!chromium.waitForFinished(60000))
         chromium.kill();
     return chromium.readAllStandardOutput().toStdString();
+}
+
+TEST_F(WebNotifyResultsPage, OpenPageInBrowserGivesOnlyWebAddressesToTheBrowser)
+{
+    ScriptedServer server;
+    server.respond = [&](const QByteArray& line, QTcpSocket& peer) {
+        if (line.isEmpty()) {
+            peer.write(Reply("200 OK", "", Page(100)));
+            peer.disconnectFromHost();
+        }
+        return QByteArray();
+    };
+    const std::string local = "http://127.0.0.1:" + std::to_string(server.port()) + "/page";
+    shortcut("A web page", local);
+    shortcut("B secure", "HTTPS://secure.example/x");
+    shortcut("C file", "file:///etc/passwd");
+    shortcut("D script", "javascript:alert(1)");
+    shortcut("E empty", "");
+    form.show();
+    tabResults->hide();
+    pages->SectionSelected();
+    const auto open = [&](QTreeWidget* list, int row) {
+        list->clearSelection();
+        list->topLevelItem(row)->setSelected(true);
+        const std::size_t before = env.shell.opened.size();
+        pages->mnuWebNotifyOpenPageInBrowserClick();
+        return env.shell.opened.size() > before ? env.shell.opened.back().first : std::string("<none>");
+    };
+    ASSERT_EQ(pages->lstvWebNotify->topLevelItemCount(), 5);
+    EXPECT_EQ(open(pages->lstvWebNotify, 0), local);
+    EXPECT_EQ(open(pages->lstvWebNotify, 1), "HTTPS://secure.example/x");
+    for (int row = 2; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        env.dialogs.expectMessage(
+            klom::platform::MessageKind::Warning,
+            "You must select a web site from the list before it can be loaded into a browser.");
+        EXPECT_EQ(open(pages->lstvWebNotify, row), "<none>");
+    }
+
+    // The Results list opens its row's address too.
+    pages->lstvWebNotify->clearSelection();
+    for (int row = 1; row < 5; ++row)
+        pages->lstvWebNotify->topLevelItem(row)->setSelected(true);
+    pages->btnExcludeClick();
+    pages->btnWebNotifyGo->setEnabled(true);
+    pages->btnWebNotifyGoClick();
+    tabAutoNotify->hide();
+    tabResults->show();
+    ASSERT_EQ(pages->lstvWebNotifyResults->topLevelItemCount(), 1);
+    EXPECT_EQ(open(pages->lstvWebNotifyResults, 0), local);
 }
 
 TEST_F(WebNotifyResultsPage, TheReportInARealBrowser)
