@@ -212,6 +212,21 @@ void TWebNotifyPages::SortRows()
     SortFavourites(rows_, WebNotifySortColumn, WebNotifySortOrder);
 }
 
+void TWebNotifyPages::ShowRowsSorted()
+{
+    // The list keeps its sort order through every change of a mark, and the selection follows
+    // its rows to their new places.
+    std::vector<bool> chosen(rows_.size(), false);
+    for (int index : SelectedRows())
+        chosen[static_cast<std::size_t>(index)] = true;
+    const std::vector<std::size_t> from = SortFavourites(rows_, WebNotifySortColumn, WebNotifySortOrder);
+    std::vector<int> again;
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (chosen[from[i]])
+            again.push_back(static_cast<int>(i));
+    ShowRows(again);
+}
+
 void TWebNotifyPages::ShowRows(const std::vector<int>& selectRows)
 {
     static const QIcon included = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
@@ -283,12 +298,13 @@ void TWebNotifyPages::ExcludeSelected()
     bool capacityReached = false;
     for (int index : selected) {
         TFavouriteRow& row = rows_[static_cast<std::size_t>(index)];
-        if (CountExcluded(rows_) < typExcludeURLTable::Capacity || row.Excluded())
+        // A row already excluded is set again only while there is room, like any other.
+        if (CountExcluded(rows_) < typExcludeURLTable::Capacity)
             row.SetExcluded(true);
         else
             capacityReached = true;
     }
-    ShowRows(selected);
+    ShowRowsSorted();
     if (capacityReached)
         ShowCapacityWarning();
 }
@@ -298,7 +314,7 @@ void TWebNotifyPages::IncludeSelected()
     const std::vector<int> selected = SelectedRows();
     for (int index : selected)
         rows_[static_cast<std::size_t>(index)].SetExcluded(false);
-    ShowRows(selected);
+    ShowRowsSorted();
 }
 
 void TWebNotifyPages::btnExcludeClick()
@@ -353,20 +369,7 @@ void TWebNotifyPages::lstvWebNotifyColumnClick(int column)
         WebNotifySortColumn = name;
         WebNotifySortOrder = "Ascending";
     }
-    // The selection follows its rows through the new order.
-    std::vector<const TFavouriteRow*> selected;
-    for (int index : SelectedRows())
-        selected.push_back(&rows_[static_cast<std::size_t>(index)]);
-    std::vector<std::string> selectedFiles;
-    for (const auto* row : selected)
-        selectedFiles.push_back(row->Filename + '\n' + row->URL);
-    SortRows();
-    std::vector<int> again;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (std::find(selectedFiles.begin(), selectedFiles.end(), rows_[i].Filename + '\n' + rows_[i].URL) !=
-            selectedFiles.end())
-            again.push_back(static_cast<int>(i));
-    ShowRows(again);
+    ShowRowsSorted();
 }
 
 void TWebNotifyPages::FillAutoExcludeList()
