@@ -840,6 +840,77 @@ TEST_F(WebNotifyResultsPage, ClosingTheWindowDropsAGoPressedWhileTheStoppedRunSe
     EXPECT_FALSE(pages->Run().Running());
 }
 
+TEST_F(WebNotifyResultsPage, TheResultsMoveOnlyOnceTheRunHasEnded)
+{
+    // a gets a 404 (Problem), b is new (Updated), c is as stored (Not Updated). Replies wait
+    // until all three requests are under way, while the test clicks a header.
+    ScriptedServer server;
+    bool release = false;
+    std::vector<QPointer<QTcpSocket>> held;
+    const auto answer = [](QTcpSocket& peer) {
+        const bool missing = peer.property("path").toByteArray() == "/a";
+        peer.write(missing ? Reply("404 Not Found", "", "") : Reply("200 OK", "", Page(100)));
+        peer.disconnectFromHost();
+    };
+    server.respond = [&](const QByteArray& line, QTcpSocket& peer) {
+        if (line.startsWith("GET "))
+            peer.setProperty("path", line.mid(4, 2));
+        if (line.isEmpty()) {
+            if (release)
+                answer(peer);
+            else
+                held.emplace_back(&peer);
+        }
+        return QByteArray();
+    };
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    for (const char* name : {"c", "a", "b"})
+        shortcut(name, base + name);
+    SaveNotifySections({{base + "c", "-", "100", "No"}});
+    const auto order = [&] {
+        std::string titles;
+        for (int i = 0; i < pages->lstvWebNotifyResults->topLevelItemCount(); ++i)
+            titles += pages->lstvWebNotifyResults->topLevelItem(i)->text(1).toStdString();
+        return titles;
+    };
+    pages->SectionSelected();
+
+    bool clicked = false;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (clicked || held.size() < 3)
+            return;
+        clicked = true;
+        EXPECT_EQ(order(), "abc");
+        pages->lstvWebNotifyResultsColumnClick(1); // Title, Ascending
+        pages->lstvWebNotifyResultsColumnClick(1); // Title, Descending
+        EXPECT_EQ(pages->Run().ResultsSortOrder, "Descending");
+        EXPECT_EQ(order(), "abc") << "no row moves while its request is under way";
+        std::string urls;
+        for (const auto& r : shown())
+            urls += r.URL.substr(base.size());
+        EXPECT_EQ(urls, "abc");
+        release = true;
+        for (const auto& peer : held)
+            if (peer)
+                answer(*peer);
+    });
+    watcher.start();
+    pages->btnWebNotifyGo->click();
+    watcher.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(order(), "cba") << "the order chosen during the run applies at its end";
+
+    // The end of a run sorts by state, the Updated rows first.
+    pages->btnWebNotifyGo->setEnabled(true);
+    pages->btnWebNotifyGo->click();
+    EXPECT_EQ(order(), "bac");
+    EXPECT_EQ(shown()[0].Image, 6);
+    EXPECT_EQ(shown()[1].Image, 5);
+    EXPECT_EQ(shown()[2].Image, 4);
+}
+
 TEST_F(WebNotifyResultsPage, HeaderClicksSortTheResults)
 {
     auto row = [](const char* title, const char* size) {
