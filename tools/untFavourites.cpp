@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <set>
 
 namespace {
@@ -226,12 +227,21 @@ int WebNotifyCompare(const TFavouriteRow& a, const TFavouriteRow& b, const std::
     return 0;
 }
 
-void SortFavourites(std::vector<TFavouriteRow>& rows, const std::string& column, const std::string& order)
+std::vector<std::size_t> SortFavourites(std::vector<TFavouriteRow>& rows, const std::string& column,
+                                        const std::string& order)
 {
-    std::stable_sort(rows.begin(), rows.end(), [&](const TFavouriteRow& a, const TFavouriteRow& b) {
+    std::vector<std::size_t> from(rows.size());
+    std::iota(from.begin(), from.end(), std::size_t{0});
+    std::stable_sort(from.begin(), from.end(), [&](std::size_t a, std::size_t b) {
         // Equal keys answer +1 both ways round: neither goes first, so they keep their order.
-        return WebNotifyCompare(a, b, column, order) < 0;
+        return WebNotifyCompare(rows[a], rows[b], column, order) < 0;
     });
+    std::vector<TFavouriteRow> sorted;
+    sorted.reserve(rows.size());
+    for (std::size_t i : from)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
+    return from;
 }
 
 void CollectExcludeURLs(const std::vector<TFavouriteRow>& rows)

@@ -56,8 +56,10 @@ int CountExcluded(const std::vector<TFavouriteRow>& rows);
 // ("Ascending" or "Descending"): -1 when a goes first, +1 when b does, 0 when equal.
 int WebNotifyCompare(const TFavouriteRow& a, const TFavouriteRow& b, const std::string& column,
                      const std::string& order);
-// Sorts the rows by that comparison; rows that compare equal keep their order.
-void SortFavourites(std::vector<TFavouriteRow>& rows, const std::string& column, const std::string& order);
+// Sorts the rows by that comparison; rows that compare equal keep their order. Gives, for each
+// place of the sorted list, the place its row had before.
+std::vector<std::size_t> SortFavourites(std::vector<TFavouriteRow>& rows, const std::string& column,
+                                        const std::string& order);
 
 // ExcludeURLs rebuilt from the rows marked excluded that are not auto-excluded, in list order:
 // each distinct non-empty URL once, at most the table's 100.

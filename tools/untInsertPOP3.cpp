@@ -1,5 +1,6 @@
 #include "untInsertPOP3.h"
 
+#include "untCp1252Edit.h"
 #include "untFormLayout.h"
 
 #include "untTables.h"
@@ -31,6 +32,8 @@ void TfrmInsertPOP3::FormCreate()
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setMinimumWidth(220);
+        // The account is stored and sent in Windows-1252.
+        AcceptOnlyCp1252(edit);
         label->setBuddy(edit);
         grid->addWidget(label, row, 0);
         grid->addWidget(edit, row, 1);

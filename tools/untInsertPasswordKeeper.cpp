@@ -1,6 +1,7 @@
 #include "untInsertPasswordKeeper.h"
 
 #include "untCodepage.h"
+#include "untCp1252Edit.h"
 #include "untFormLayout.h"
 #include "untTables.h"
 
@@ -9,21 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 namespace {
-
-// Accepts only texts that the file's 8-bit code page holds, so that nothing typed turns into
-// "?" when it is stored.
-class TCp1252Validator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        const std::string utf8 = input.toStdString();
-        return Cp1252ToUtf8(Utf8ToCp1252(utf8)) == utf8 ? Acceptable : Invalid;
-    }
-};
 
 QLineEdit* Field(QWidget* parent, QGridLayout* grid, int row, const char* caption, const char* name, int room)
 {
@@ -31,7 +19,7 @@ QLineEdit* Field(QWidget* parent, QGridLayout* grid, int row, const char* captio
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setMaxLength(room);
-    edit->setValidator(new TCp1252Validator(edit));
+    AcceptOnlyCp1252(edit);
     label->setBuddy(edit);
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);

@@ -976,6 +976,7 @@ void TNetToolsPages::cmdPOP3Click()
     groupPOP3Output->setTitle(QStringLiteral("Output"));
     const typPOP3Information account = POP3Entries[slot];
     memoPOP3Output->clear();
+    pop3MessageBytes_ = 0;
     AddPOP3Line("*** Start ***");
 
     pop3General_.setHost(account.Server);
@@ -1080,10 +1081,13 @@ void TNetToolsPages::pop3GeneralRequestDone(Pop3Client::Request request, int err
         POP3StatDone = true;
         break;
     case Pop3Client::Request::List:
-        POP3ListDone = true;
-        break;
     case Pop3Client::Request::Top:
-        POP3TopDone = true;
+        // An answer that would not end was cut off and its connection dropped: say so here.
+        if (error == Pop3Client::ReplyTooLong && !pop3Step_.empty()) {
+            AddPOP3Line(pop3Step_ + " failed (" + Shown(errorText) + ")");
+            POP3StepFailed = true;
+        }
+        (request == Pop3Client::Request::List ? POP3ListDone : POP3TopDone) = true;
         break;
     default:
         break;
@@ -1100,6 +1104,16 @@ void TNetToolsPages::pop3GeneralMessageBegin()
 void TNetToolsPages::pop3GeneralMessageLine(const std::string& line)
 {
     const std::string bytes = Utf8ToCp1252(line);
+    // Many messages, each within the client's cap, still may not fill the memo without end.
+    pop3MessageBytes_ += static_cast<qint64>(bytes.size()) + 2;
+    if (pop3MessageBytes_ > Pop3Client::kDefaultMaxReply) {
+        pop3General_.abort();
+        AddPOP3Line("Top failed (The messages passed " + std::to_string(Pop3Client::kDefaultMaxReply) +
+                    " bytes; the rest was not read)");
+        POP3StepFailed = true;
+        Recheck();
+        return;
+    }
     AddPOP3Line(PrintableText(bytes.data(), bytes.size()));
 }
 

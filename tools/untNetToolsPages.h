@@ -197,6 +197,8 @@ private:
     bool POP3ListDone = false;
     bool POP3TopDone = false;
     bool POP3StepFailed = false;
+    // Message text shown by the check under way; it stops at Pop3Client::kDefaultMaxReply.
+    qint64 pop3MessageBytes_ = 0;
     int statCount_ = 0;    // the count of the check's STAT answer
     std::string pop3Step_; // the request of the step that waits, empty between steps
     bool pop3Running_ = false;

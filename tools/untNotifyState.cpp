@@ -5,6 +5,7 @@
 #include "untText.h"
 
 #include <charconv>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -89,26 +90,35 @@ void SaveNotifySections(const std::vector<TNotifyUpdate>& updates)
 {
     if (updates.empty())
         return;
-    TNotifySections sections;
-    sections.Load();
     TRegIniFile reg(KLOMRegistryKey);
-    std::map<std::string, int> placed;
-    int next = sections.NextNotifySection();
-    for (const auto& row : updates) {
-        int n = sections.FindNotifySection(row.URL);
-        if (n == -1) {
-            if (auto it = placed.find(row.URL); it != placed.end()) {
-                n = it->second;
-            } else {
-                n = next++;
-                placed.emplace(row.URL, n);
-            }
+    // The run of sections as written so far: each URL with its first section, and the first
+    // number without a URL. Filling that number joins the sections after it to the run, so the
+    // run is read on from there; every section is read once, however many rows are saved.
+    std::unordered_map<std::string, int> first;
+    int next = 1;
+    const auto readRunOn = [&] {
+        for (;; ++next) {
+            std::string url = reg.ReadString(section(next), "URL", "");
+            if (url.empty())
+                break;
+            first.emplace(std::move(url), next); // the first section of a URL is the one found
         }
+    };
+    readRunOn();
+    for (const auto& row : updates) {
+        // A section without a URL would end the run and hide every section after it.
+        if (row.URL.empty())
+            continue;
+        const auto found = first.find(row.URL);
+        const bool fresh = found == first.end();
+        const int n = fresh ? next : found->second;
         reg.WriteString(section(n), "URL", row.URL);
         reg.WriteString(section(n), "Last_Updated",
                         row.LastUpdated == "-" ? NullNotifyDateText() : row.LastUpdated);
         reg.WriteString(section(n), "Last_Size", row.Size);
         reg.WriteString(section(n), "Frames", row.Frames == "-" ? "-" : (row.Frames == "Yes" ? "Yes" : "No"));
+        if (fresh)
+            readRunOn();
     }
 }
 

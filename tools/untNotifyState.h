@@ -48,7 +48,9 @@ struct TNotifyUpdate {
 };
 
 // Writes the Updated rows in list order: each into the section of its URL, else the next free
-// one. A URL present twice ends with the values of its last row.
+// one, both found in the sections as the rows before it left them (filling a gap joins the
+// sections after it, which are then found and kept). Rows without a URL are not stored. A URL present twice
+// ends with the values of its last row.
 void SaveNotifySections(const std::vector<TNotifyUpdate>& updates);
 
 // Erases "Notify" 1, 2 ... up to the first without a URL.

@@ -7,6 +7,7 @@
 #include "untServices.h"
 #include "untSettings.h"
 #include "untTables.h"
+#include "untWebNotifyTexts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -211,6 +212,21 @@ void TWebNotifyPages::SortRows()
     SortFavourites(rows_, WebNotifySortColumn, WebNotifySortOrder);
 }
 
+void TWebNotifyPages::ShowRowsSorted()
+{
+    // The list keeps its sort order through every change of a mark, and the selection follows
+    // its rows to their new places.
+    std::vector<bool> chosen(rows_.size(), false);
+    for (int index : SelectedRows())
+        chosen[static_cast<std::size_t>(index)] = true;
+    const std::vector<std::size_t> from = SortFavourites(rows_, WebNotifySortColumn, WebNotifySortOrder);
+    std::vector<int> again;
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (chosen[from[i]])
+            again.push_back(static_cast<int>(i));
+    ShowRows(again);
+}
+
 void TWebNotifyPages::ShowRows(const std::vector<int>& selectRows)
 {
     static const QIcon included = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
@@ -282,12 +298,13 @@ void TWebNotifyPages::ExcludeSelected()
     bool capacityReached = false;
     for (int index : selected) {
         TFavouriteRow& row = rows_[static_cast<std::size_t>(index)];
-        if (CountExcluded(rows_) < typExcludeURLTable::Capacity || row.Excluded())
+        // A row already excluded is set again only while there is room, like any other.
+        if (CountExcluded(rows_) < typExcludeURLTable::Capacity)
             row.SetExcluded(true);
         else
             capacityReached = true;
     }
-    ShowRows(selected);
+    ShowRowsSorted();
     if (capacityReached)
         ShowCapacityWarning();
 }
@@ -297,7 +314,7 @@ void TWebNotifyPages::IncludeSelected()
     const std::vector<int> selected = SelectedRows();
     for (int index : selected)
         rows_[static_cast<std::size_t>(index)].SetExcluded(false);
-    ShowRows(selected);
+    ShowRowsSorted();
 }
 
 void TWebNotifyPages::btnExcludeClick()
@@ -352,20 +369,7 @@ void TWebNotifyPages::lstvWebNotifyColumnClick(int column)
         WebNotifySortColumn = name;
         WebNotifySortOrder = "Ascending";
     }
-    // The selection follows its rows through the new order.
-    std::vector<const TFavouriteRow*> selected;
-    for (int index : SelectedRows())
-        selected.push_back(&rows_[static_cast<std::size_t>(index)]);
-    std::vector<std::string> selectedFiles;
-    for (const auto* row : selected)
-        selectedFiles.push_back(row->Filename + '\n' + row->URL);
-    SortRows();
-    std::vector<int> again;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (std::find(selectedFiles.begin(), selectedFiles.end(), rows_[i].Filename + '\n' + rows_[i].URL) !=
-            selectedFiles.end())
-            again.push_back(static_cast<int>(i));
-    ShowRows(again);
+    ShowRowsSorted();
 }
 
 void TWebNotifyPages::FillAutoExcludeList()
@@ -630,8 +634,17 @@ void TWebNotifyPages::mnuWebNotifyOpenPageInBrowserClick()
             "You must select a web site from the list before it can be loaded into a browser.");
         return;
     }
-    const int filenameColumn = list == lstvWebNotify ? ColFilename : 8;
-    OpenWithShell(0, selected.front()->text(filenameColumn).toStdString(), "");
+    // The row's own address goes to the browser: the shortcut file itself is typed as a Windows
+    // document on Linux, which no browser is registered for. Only web addresses are opened.
+    const int urlColumn = list == lstvWebNotify ? ColURL : 7;
+    const std::string address = selected.front()->text(urlColumn).toStdString();
+    if (!IsWebAddress(address)) {
+        services().dialogs->message(
+            MessageKind::Warning,
+            "You must select a web site from the list before it can be loaded into a browser.");
+        return;
+    }
+    OpenWithShell(0, address, "");
 }
 
 void TWebNotifyPages::mnuResetClick()

@@ -111,6 +111,7 @@ private:
     // Shows rows_ in the list, keeping the selection of the same rows.
     void ShowRows(const std::vector<int>& selectRows = {});
     void SortRows();
+    void ShowRowsSorted();
     void ShowCapacityWarning();
 
     void ShowResults(int row);

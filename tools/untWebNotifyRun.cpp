@@ -558,7 +558,14 @@ void TWebNotifyRun::RequestDone(HttpClient* client, int error)
 void TWebNotifyRun::AddFramePages(const std::string& bytes, std::string url, int parent)
 {
     const TResultRow parentRow = rows_[static_cast<std::size_t>(parent)];
-    for (const std::string& address : FramePageAddresses(bytes, url)) {
+    std::vector<std::string> addresses = FramePageAddresses(bytes, url);
+    // A page with frame tags without end must not fill the list.
+    if (addresses.size() > MaxFramePages) {
+        Log(parent, ": SKIP FRAME PAGES - " + std::to_string(addresses.size() - MaxFramePages) +
+                        " more than " + std::to_string(MaxFramePages));
+        addresses.resize(MaxFramePages);
+    }
+    for (const std::string& address : addresses) {
         TResultRow row;
         row.Title = parentRow.Title;
         row.Frames = stored_.GetStoredFrames(address);

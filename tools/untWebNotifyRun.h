@@ -69,6 +69,8 @@ public:
     static constexpr std::size_t MaxPageBytes = std::size_t{8} * 1024 * 1024;
     // How often the time-outs are checked while a run waits.
     static constexpr int TimeoutCheckMs = 250;
+    // The most frame page rows one page adds; the rest are logged as skipped.
+    static constexpr std::size_t MaxFramePages = 100;
 
 private:
     struct Request {

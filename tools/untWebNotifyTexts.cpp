@@ -167,13 +167,20 @@ std::string ReadPageFile(const std::string& path, std::size_t maxBytes)
 
 bool IsSizeOutsideMargin(long long s, long long n, int margin)
 {
-    return n < s - margin || n > s + margin;
+    // A stored size near the ends of the range (the file is the user's) must not overflow.
+    const __int128 difference = static_cast<__int128>(n) - s;
+    return difference < -static_cast<__int128>(margin) || difference > margin;
 }
 
 std::string ExtractURLBase(const std::string& url)
 {
     const std::size_t slash = url.rfind('/');
     return slash == std::string::npos ? std::string() : url.substr(0, slash + 1);
+}
+
+bool IsWebAddress(const std::string& url)
+{
+    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
 }
 
 std::vector<std::string> FramePageAddresses(std::string_view bytes, const std::string& pageUrl)

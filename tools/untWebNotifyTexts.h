@@ -49,6 +49,8 @@ bool IsSizeOutsideMargin(long long s, long long n, int margin);
 // The URL up to and including its last "/", the URL itself when it ends with one, empty when
 // it has none.
 std::string ExtractURLBase(const std::string& url);
+// True for an http:// or https:// address (the scheme in any case): what the browser is given.
+bool IsWebAddress(const std::string& url);
 // The addresses of the "<FRAME " tags of a page with a quoted SRC value, each resolved against
 // the page's URL: absolute addresses ("http:", "https:") as they are, "//host/x" with the page's
 // scheme, "/x" on the page's server, any other name after the page's base.

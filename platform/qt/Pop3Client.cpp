@@ -85,6 +85,7 @@ bool Pop3Client::startCommand(Request request, State required, const QByteArray&
     pending_ = request;
     multiLine_ = multiLine;
     inBody_ = false;
+    bodyBytes_ = 0;
     socket_->write(command + "\r\n");
     return true;
 }
@@ -137,12 +138,7 @@ bool Pop3Client::quit()
     net::CallDepth depth(inCall_);
     if (busy())
         return refuse("A request is already under way");
-    if (!socket_) {
-        pending_ = Request::Quit;
-        finish(NoError, {});
-        return true;
-    }
-    if (state_ == State::Connecting)
+    if (!socket_ || state_ == State::Connecting)
         return refuse("Not connected");
     pending_ = Request::Quit;
     multiLine_ = inBody_ = false;
@@ -206,16 +202,20 @@ bool Pop3Client::handleLine(const QByteArray& line)
             finish(NoError, {});
             return self && session == session_;
         }
+        bodyBytes_ += line.size() + 2;
+        if (bodyBytes_ > maxReply_) {
+            // A server that sends without end: the rest is not read.
+            dropSocket(false);
+            setState(State::Disconnected);
+            finish(ReplyTooLong, "The server's answer passed " + std::to_string(maxReply_) +
+                                     " bytes; the rest was not read");
+            return false;
+        }
         // A line of the message that began with "." was sent with a second one.
         const QByteArray text = line.startsWith('.') ? line.mid(1) : line;
         lastResponse_ = Cp1252ToUtf8(text.toStdString());
-        if (pending_ == Request::Top) {
+        if (pending_ == Request::Top)
             emit messageLine(lastResponse_);
-        } else if (pending_ == Request::List) {
-            std::int64_t number = 0, size = 0;
-            if (net::ReadTwoNumbers(lastResponse_, number, size))
-                listing_.push_back({static_cast<int>(number), size});
-        }
         return self && session == session_;
     }
 
@@ -262,13 +262,6 @@ bool Pop3Client::handleLine(const QByteArray& line)
         }
         break;
     case Request::List:
-        if (positive) {
-            listing_.clear();
-            std::int64_t number = 0, size = 0;
-            if (!multiLine_ && net::ReadTwoNumbers(replyText(line), number, size))
-                listing_.push_back({static_cast<int>(number), size});
-        }
-        break;
     case Request::Top:
         break;
     case Request::Quit:

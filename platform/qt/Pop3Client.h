@@ -38,14 +38,12 @@ public:
         LineTooLong = 4,      // a reply line passed kMaxLineLength; the connection is dropped
         Aborted = 5,          // abort() ended the request
         BadReply = 6,         // an answer that is neither +OK nor -ERR, or a STAT without figures
+        ReplyTooLong = 7, // the lines of a LIST or TOP answer passed maxReply(); the connection is dropped
     };
     // The longest reply line accepted (message lines included), without its line end.
     static constexpr qsizetype kMaxLineLength = 65536;
-
-    struct ListEntry {
-        int number = 0;
-        std::int64_t size = 0;
-    };
+    // The most a multi-line answer may bring, line ends included.
+    static constexpr qint64 kDefaultMaxReply = qint64{1024} * 1024;
 
     explicit Pop3Client(QObject* parent = nullptr);
     ~Pop3Client() override;
@@ -63,6 +61,8 @@ public:
     // Body lines that TOP asks for besides the header.
     void setMsgLines(int n) { msgLines_ = n; }
     int msgLines() const { return msgLines_; }
+    void setMaxReply(qint64 bytes) { maxReply_ = bytes; }
+    qint64 maxReply() const { return maxReply_; }
 
     State protocolState() const { return state_; }
     // The request under way, None when idle.
@@ -71,8 +71,6 @@ public:
     // Figures of the last positive STAT answer.
     int msgCount() const { return msgCount_; }
     std::int64_t msgSize() const { return msgSize_; }
-    // The entries of the last positive LIST answer.
-    const std::vector<ListEntry>& listing() const { return listing_; }
     // The last line received from the server, as UTF-8 (dot-unstuffed inside a message).
     const std::string& lastResponse() const { return lastResponse_; }
     const std::string& startError() const { return startError_; }
@@ -81,11 +79,12 @@ public:
     bool user();
     bool pass();
     bool stat();
-    // LIST of message msgNum(), or of every message when it is 0.
+    // LIST of message msgNum(), or of every message when it is 0. The answer's lines are read
+    // and passed over: nothing here needs them.
     bool list();
     // TOP msgNum() msgLines(): messageBegin, one messageLine per line, messageEnd, requestDone.
     bool top();
-    // QUIT when connected and idle; on a client that is not connected it completes without error.
+    // QUIT when connected and idle; refused ("Not connected") when there is no connection.
     bool quit();
     // Drops the connection at once; the state is Disconnected when it returns. A request under
     // way completes with Aborted through the event loop. Never fails.
@@ -121,6 +120,7 @@ private:
     std::string password_;
     int msgNum_ = 0;
     int msgLines_ = 0;
+    qint64 maxReply_ = kDefaultMaxReply;
 
     QTcpSocket* socket_ = nullptr;
     QByteArray buffer_;
@@ -128,12 +128,12 @@ private:
     Request pending_ = Request::None;
     bool multiLine_ = false;    // the request's positive answer is followed by lines up to "."
     bool inBody_ = false;       // those lines are being received
+    qint64 bodyBytes_ = 0;      // what they brought so far, line ends included
     bool sessionOpen_ = false;  // sessionConnected was emitted, sessionClosed not yet
     int inCall_ = 0;            // depth of public calls under way
     std::uint64_t session_ = 0; // counts connections, so that a dropped one stops its parsing
     int msgCount_ = 0;
     std::int64_t msgSize_ = 0;
-    std::vector<ListEntry> listing_;
     std::string lastResponse_;
     std::string startError_;
 };

@@ -101,8 +101,9 @@ TEST_F(Pop3Dovecot, WholeSessionFollowsTheStatesAndReadsMessages)
 
     client.setMsgNum(0);
     ASSERT_TRUE(rec.run(&Pop3Client::list));
-    ASSERT_EQ(client.listing().size(), 2u);
-    EXPECT_EQ(client.listing()[1].number, 2);
+    EXPECT_EQ(rec.last().request, Request::List);
+    EXPECT_EQ(rec.last().error, 0);
+    EXPECT_TRUE(rec.lines.empty()) << "LIST lines are not message lines";
 
     client.setMsgNum(2);
     client.setMsgLines(2);
@@ -195,13 +196,14 @@ TEST(DovecotStarter, StartsWithAUsersPath)
     EXPECT_TRUE(started) << server.error();
 }
 
-TEST(Pop3Client, QuitWhenNotConnectedCompletesFromTheEventLoop)
+TEST(Pop3Client, QuitWhenNotConnectedIsRefused)
 {
     Pop3Client client;
     Recorder rec(client);
-    ASSERT_TRUE(rec.run(&Pop3Client::quit));
-    EXPECT_EQ(rec.last().request, Request::Quit);
-    EXPECT_EQ(rec.last().error, 0);
+    EXPECT_FALSE(rec.run(&Pop3Client::quit));
+    EXPECT_EQ(client.startError(), "Not connected");
+    QTest::qWait(0);
+    EXPECT_TRUE(rec.done.empty());
 }
 
 TEST_F(Pop3Dovecot, AbortDisconnectsAtOnceAndEndsTheRequestLater)
@@ -300,6 +302,43 @@ TEST_F(Pop3Scripted, EndlessMessageLineFailsTheTop)
     ASSERT_TRUE(rec.run(&Pop3Client::top));
     EXPECT_EQ(rec.last().error, Pop3Client::LineTooLong);
     EXPECT_EQ(rec.lines, std::vector<std::string>{"Subject: x"});
+}
+
+TEST_F(Pop3Scripted, EndlessMultiLineAnswersAreCutAtTheCap)
+{
+    // The server answers LIST and TOP with lines that never end in "." (bounded here at 4 MB).
+    server.greeting = "+OK\r\n";
+    server.respond = [](const QByteArray& line, QTcpSocket& peer) -> QByteArray {
+        if (line == "LIST" || line.startsWith("TOP")) {
+            peer.write("+OK\r\n");
+            QByteArray block;
+            for (int i = 0; i < 1000; ++i)
+                block += QByteArray::number(i) + " " + QByteArray(90, 'z') + "\r\n";
+            for (int i = 0; i < 40; ++i)
+                peer.write(block);
+            return {};
+        }
+        return "+OK 1 1\r\n";
+    };
+    for (const auto op : {&Pop3Client::list, &Pop3Client::top}) {
+        rec.lines.clear();
+        ASSERT_TRUE(rec.run(&Pop3Client::connectToServer));
+        ASSERT_TRUE(rec.run(&Pop3Client::user));
+        ASSERT_TRUE(rec.run(&Pop3Client::pass));
+        client.setMsgNum(op == &Pop3Client::top ? 1 : 0);
+        ASSERT_TRUE(rec.run(op));
+        EXPECT_EQ(rec.last().error, Pop3Client::ReplyTooLong);
+        EXPECT_EQ(rec.last().text, "The server's answer passed 1048576 bytes; the rest was not read");
+        EXPECT_EQ(client.protocolState(), State::Disconnected);
+        std::size_t kept = 0;
+        for (const auto& l : rec.lines)
+            kept += l.size() + 2;
+        EXPECT_LE(kept, static_cast<std::size_t>(Pop3Client::kDefaultMaxReply));
+        if (op == &Pop3Client::top)
+            EXPECT_GT(kept, static_cast<std::size_t>(Pop3Client::kDefaultMaxReply) - 200);
+        else
+            EXPECT_TRUE(rec.lines.empty());
+    }
 }
 
 TEST_F(Pop3Scripted, SilentServerLeavesConnectUnderWayUntilAborted)

@@ -3,6 +3,9 @@
 // the size, the "Constraints" pair rule and the port fields.
 #include "ToolsFixture.h"
 
+#include "ScriptedServer.h"
+#include "untNetToolsPages.h"
+
 #include "untMasterPassword.h"
 #include "untSecurity.h"
 #include "untServices.h"
@@ -10,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
@@ -464,6 +468,44 @@ TEST_F(ToolsWindow, PagesFitTheLeastSize)
         dialog->close();
     });
     TfrmSecurity(w.get()).exec();
+}
+
+TEST_F(ToolsWindow, ClosingStopsAPOP3CheckThatWaits)
+{
+    // A server that never greets: the check's Connect step would wait its whole 60 seconds.
+    klom::test::ScriptedServer silent;
+    auto w = Open();
+    POP3Entries[1].Server = "127.0.0.1";
+    POP3Entries[1].User_Name = "u";
+    POP3Entries[1].Password = "p";
+    Settings.Port_Number = silent.port();
+    Settings.Time_Out = 5;
+    main.connected = true;
+    Select(*w, "POP3");
+    TNetToolsPages& pages = *w->NetPages();
+    pages.lstvPOP3General->setCurrentItem(pages.lstvPOP3General->topLevelItem(0));
+
+    // Time runs on quickly while the check waits; the window's close box is used once the
+    // connection is up.
+    QTimer clock;
+    clock.setInterval(1);
+    bool closed = false;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        env.clock.advance(100);
+        if (!closed && silent.connections == 1 && pages.cmdPOP3Cancel->isEnabled()) {
+            closed = true;
+            w->close();
+        }
+    });
+    clock.start();
+    const std::int64_t started = env.clock.tickMs();
+    pages.cmdPOP3Click();
+    const std::int64_t waited = env.clock.tickMs() - started;
+    clock.stop();
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(pages.POP3Running());
+    EXPECT_LT(waited, 10000) << "the closed window waited out the step's time-out";
+    EXPECT_EQ(pages.memoPOP3Output->toPlainText().toStdString().find("Request timed out"), std::string::npos);
 }
 
 } // namespace

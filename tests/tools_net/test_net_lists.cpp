@@ -170,6 +170,36 @@ TEST_F(NetPagesTest, POP3DialogNeedsAllThreeTexts)
     EXPECT_TRUE(POP3Entries[2].Server.empty());
 }
 
+// Types text as X11 delivers it: per character a press and a release carrying the character,
+// with the key code of its upper-case form (as for a Polish or Latvian keyboard layout).
+static void TypeAsX11(QWidget* edit, const QString& text)
+{
+    for (const QChar c : text) {
+        const int key = c.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &release);
+    }
+}
+
+TEST_F(NetPagesTest, POP3DialogRefusesCharactersOutsideWindows1252AsTheyAreTyped)
+{
+    // "ł" and "ō" have no Windows-1252 byte and would be stored and sent as "?"; "€" and "é" have.
+    OnNextDialog<TfrmInsertPOP3>([](TfrmInsertPOP3& d) {
+        TypeAsX11(d.txtServer, QString::fromUtf8("pop.ł.org"));
+        TypeAsX11(d.txtUsername, QString::fromUtf8("zōe"));
+        TypeAsX11(d.txtPassword, QString::fromUtf8("płw€é"));
+        EXPECT_EQ(d.txtServer->text().toStdString(), "pop..org");
+        EXPECT_EQ(d.txtUsername->text().toStdString(), "ze");
+        EXPECT_EQ(d.txtPassword->text().toStdString(), "pw\u20AC\u00E9");
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    pages->cmdPOP3InsertClick();
+    EXPECT_EQ(POP3Entries[1].Password, "pw\u20AC\u00E9");
+    EXPECT_EQ(POP3Entries[1].User_Name, "ze");
+}
+
 TEST_F(NetPagesTest, FullListsAndMissingSelectionsWarn)
 {
     for (int i = 1; i <= 10; ++i) {

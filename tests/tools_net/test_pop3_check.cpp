@@ -158,7 +158,8 @@ TEST_F(POP3Test, ScriptedServers)
          "-ERR go away\r\n",
          "",
          true,
-         {"*** Start ***", "Connect request sent", "Connect failed (go away)", "Quit OK", "*** Finish ***"},
+         {"*** Start ***", "Connect request sent", "Connect failed (go away)", "Quit failed (Not connected)",
+          "*** Finish ***"},
          "Output"},
         {"a bare LF greeting", "+OK ready\n", "+OK 0 0\n", true,
          Join(kLogOn, {"Stat OK", "You have no messages", "List OK", "Quit OK", "*** Finish ***"}),
@@ -186,9 +187,68 @@ TEST_F(POP3Test, ScriptedServers)
     const Texts refused = Check(klom::test::UnusedLoopbackPort());
     ASSERT_EQ(refused.size(), 5u);
     EXPECT_EQ(refused[2].rfind("Connect failed (", 0), 0u) << refused[2];
+    EXPECT_EQ(refused[3], "Quit failed (Not connected)") << "no connection came up to quit";
     EXPECT_LT(Elapsed(), 10000);
     SetAccount(1, "nosuchhost.invalid", "u", "p");
     EXPECT_EQ(Check(110).size(), 5u);
+}
+
+TEST_F(POP3Test, AnswersWithoutEndAreCutWithAClearLine)
+{
+    // Lines of 100 bytes: 4 MB of them for an endless answer (bounded here: the server then
+    // closes), or 300 kB a message.
+    const auto lines = [](int count) {
+        QByteArray block;
+        for (int i = 0; i < count; ++i)
+            block += "Line " + QByteArray::number(i) + " " + QByteArray(90, 'x') + "\r\n";
+        return block;
+    };
+    const QByteArray endless = lines(40000);
+    const QByteArray message = lines(3000) + ".\r\n";
+    const std::string cut = "The server's answer passed 1048576 bytes; the rest was not read";
+    struct Case {
+        const char* name;
+        QByteArray stat, list, top;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"an endless LIST", "+OK 1 100\r\n", "+OK\r\n" + endless, "+OK\r\n.\r\n",
+         "List failed (" + cut + ")"},
+        {"an endless TOP", "+OK 1 100\r\n", "+OK\r\n.\r\n", "+OK\r\n" + endless, "Top failed (" + cut + ")"},
+        {"too many long messages", "+OK 50 15000000\r\n", "+OK\r\n.\r\n", "+OK\r\n" + message,
+         "Top failed (The messages passed 1048576 bytes; the rest was not read)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server;
+        MiniServer(server, c.stat);
+        const auto logOn = server.respond;
+        int tops = 0;
+        server.respond = [&, logOn](const QByteArray& line, QTcpSocket& peer) -> QByteArray {
+            QByteArray answer;
+            if (line == "LIST")
+                answer = c.list;
+            if (line.startsWith("TOP")) {
+                ++tops;
+                answer = c.top;
+            }
+            if (!answer.isEmpty()) {
+                peer.write(answer);
+                if (!answer.endsWith(".\r\n"))
+                    peer.disconnectFromHost();
+                return {};
+            }
+            return logOn(line, peer);
+        };
+        SetAccount(1, "127.0.0.1", "u", "p");
+        const Texts shown = Check(server.port());
+        ASSERT_GE(shown.size(), 5u);
+        EXPECT_EQ(Texts(shown.end() - 3, shown.end()),
+                  (Texts{c.failure, "Quit failed (Not connected)", "*** Finish ***"}));
+        EXPECT_LE(pages->memoPOP3Output->toPlainText().size(), Pop3Client::kDefaultMaxReply + 2000);
+        EXPECT_LE(tops, 4) << "the check ends at the cut";
+        EXPECT_EQ(pages->pop3General().protocolState(), Pop3Client::State::Disconnected);
+    }
 }
 
 TEST_F(POP3Test, SilentServerTimesOut)
@@ -233,8 +293,9 @@ TEST_F(POP3Test, CancelAndCloseDuringTheCheck)
         pages->lstvPOP3GeneralDblClick();
         QTest::mouseClick(pages->cmdPOP3Cancel, Qt::LeftButton);
     });
-    EXPECT_EQ(Check(server.port()), (Texts{"*** Start ***", "Connect request sent", "Abort OK",
-                                           "Connect failed (Request aborted)", "Quit OK", "*** Finish ***"}));
+    EXPECT_EQ(Check(server.port()),
+              (Texts{"*** Start ***", "Connect request sent", "Abort OK", "Connect failed (Request aborted)",
+                     "Quit failed (Not connected)", "*** Finish ***"}));
     EXPECT_EQ(server.connections, 1);
     EXPECT_LT(Elapsed(), 10000);
     // Nothing runs: the window's close finds nothing to stop.

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <functional>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
@@ -286,6 +287,70 @@ TEST_F(WebNotifyPage, ExcludeStopsAtTheCapacityAndWarnsOnce)
 
     pages->SaveExcludes();
     EXPECT_EQ(TRegIniFile(KLOMRegistryKey).ReadInteger("", "Number_Of_Excludes", -1), 99);
+}
+
+TEST_F(WebNotifyPage, ASelectionThatMeetsTheCapacityOnAnExcludedRowWarns)
+{
+    // Rows 2 to 100 excluded (99), rows 0 and 1 included; the selection is row 0, then the
+    // excluded row 50: row 0 takes the last place, and row 50 finds the table full.
+    for (int i = 0; i < 101; ++i)
+        shortcut("s" + std::to_string(100 + i) + ".url", "http://s/" + std::to_string(i));
+    for (int i = 1; i <= 99; ++i)
+        ExcludeURLs[i] = "http://s/" + std::to_string(i + 1);
+    pages->SectionSelected();
+    ASSERT_EQ(excludedShown(), 99);
+    select({0, 50});
+    env.dialogs.expectMessage(MessageKind::Warning, "maximum capacity of 100 exclude entries");
+    pages->btnExcludeClick();
+    EXPECT_EQ(env.dialogs.messages().size(), 1u);
+    EXPECT_EQ(excludedShown(), 100);
+    EXPECT_EQ(pages->lstvWebNotify->topLevelItem(1)->text(0), "0");
+}
+
+TEST_F(WebNotifyPage, MarksKeepTheListInItsSortOrderAndTheSelectionFollows)
+{
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        shortcut(std::string(name) + ".url", std::string("http://") + name + "/");
+    shortcut("f.url", ""); // no address: shown excluded while the table has a free slot
+    pages->SectionSelected();
+    const auto titles = [&] {
+        std::string shown;
+        for (int i = 0; i < pages->lstvWebNotify->topLevelItemCount(); ++i)
+            shown += pages->lstvWebNotify->topLevelItem(i)->text(2).toStdString();
+        return shown;
+    };
+    const auto selected = [&] {
+        std::string shown;
+        for (auto* item : pages->lstvWebNotify->selectedItems())
+            shown += item->text(2).toStdString();
+        return shown;
+    };
+    EXPECT_EQ(titles(), "abcdef");
+    EXPECT_EQ(pages->lstvWebNotify->topLevelItem(5)->text(0), "1") << "a shortcut without an address";
+    pages->lstvWebNotifyColumnClick(0); // "-", Ascending: excluded rows first
+    EXPECT_EQ(titles(), "fabcde");
+
+    struct Step {
+        const char* name;
+        int row;
+        std::function<void()> command;
+        const char* order;
+        const char* selection;
+    };
+    const Step steps[] = {
+        {"Exclude d", 4, [&] { pages->btnExcludeClick(); }, "fdabce", "d"},
+        {"double click on e excludes it", 5, [&] { pages->lstvWebNotifyDblClick(); }, "fdeabc", "e"},
+        {"Include f", 0, [&] { pages->btnIncludeClick(); }, "defabc", "f"},
+        {"double click on d includes it", 0, [&] { pages->lstvWebNotifyDblClick(); }, "edfabc", "d"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        select({step.row});
+        step.command();
+        EXPECT_EQ(titles(), step.order);
+        EXPECT_EQ(selected(), step.selection);
+    }
+    EXPECT_TRUE(env.dialogs.messages().empty());
 }
 
 TEST_F(WebNotifyPage, AutoExcludeInsertRemoveAndDefaultsRescanAsTheyShould)

@@ -352,6 +352,37 @@ TEST_F(WebNotifyRunTest, FramePagesBecomeRowsOfTheirParent)
     EXPECT_EQ(run.Rows()[0].Image, 6);
 }
 
+TEST_F(WebNotifyRunTest, APageWithFramesWithoutEndAddsNoMoreThanItsShareOfRows)
+{
+    const std::size_t extra = 25;
+    std::string frames = "<frameset>";
+    for (std::size_t i = 0; i < TWebNotifyRun::MaxFramePages + extra; ++i)
+        frames += "<frame src=\"f" + std::to_string(i) + ".htm\">";
+    frames += "</frameset>";
+    ScriptedServer server;
+    server.respond = [&](const QByteArray& line, QTcpSocket& peer) {
+        if (line.startsWith("GET /frames.htm "))
+            peer.setProperty("page", QByteArray::fromStdString(frames));
+        if (line.isEmpty()) {
+            const QByteArray page = peer.property("page").toByteArray();
+            peer.write(Reply("200 OK", "", page.isEmpty() ? Page(100) : page.toStdString()));
+            peer.disconnectFromHost();
+        }
+        return QByteArray();
+    };
+    Settings.Recurse_Frame_Pages = true;
+    Settings.Simultaneous_Connections = 9;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    favourite("Framed", base + "frames.htm");
+    go();
+    ASSERT_EQ(run.Rows().size(), 1 + TWebNotifyRun::MaxFramePages);
+    for (const auto& r : run.Rows())
+        EXPECT_EQ(r.Image, 6) << r.URL;
+    EXPECT_EQ(row(base + "f99.htm").Parent, "0");
+    EXPECT_EQ(Count(log(), ": ADD FRAME PAGE - "), static_cast<int>(TWebNotifyRun::MaxFramePages));
+    EXPECT_EQ(Count(log(), "Item 0: SKIP FRAME PAGES - 25 more than 100\r\n"), 1);
+}
+
 TEST_F(WebNotifyRunTest, ThroughTinyproxyWithBasicAuthentication)
 {
     if (!TinyProxy::available())
@@ -809,6 +840,77 @@ TEST_F(WebNotifyResultsPage, ClosingTheWindowDropsAGoPressedWhileTheStoppedRunSe
     EXPECT_FALSE(pages->Run().Running());
 }
 
+TEST_F(WebNotifyResultsPage, TheResultsMoveOnlyOnceTheRunHasEnded)
+{
+    // a gets a 404 (Problem), b is new (Updated), c is as stored (Not Updated). Replies wait
+    // until all three requests are under way, while the test clicks a header.
+    ScriptedServer server;
+    bool release = false;
+    std::vector<QPointer<QTcpSocket>> held;
+    const auto answer = [](QTcpSocket& peer) {
+        const bool missing = peer.property("path").toByteArray() == "/a";
+        peer.write(missing ? Reply("404 Not Found", "", "") : Reply("200 OK", "", Page(100)));
+        peer.disconnectFromHost();
+    };
+    server.respond = [&](const QByteArray& line, QTcpSocket& peer) {
+        if (line.startsWith("GET "))
+            peer.setProperty("path", line.mid(4, 2));
+        if (line.isEmpty()) {
+            if (release)
+                answer(peer);
+            else
+                held.emplace_back(&peer);
+        }
+        return QByteArray();
+    };
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    for (const char* name : {"c", "a", "b"})
+        shortcut(name, base + name);
+    SaveNotifySections({{base + "c", "-", "100", "No"}});
+    const auto order = [&] {
+        std::string titles;
+        for (int i = 0; i < pages->lstvWebNotifyResults->topLevelItemCount(); ++i)
+            titles += pages->lstvWebNotifyResults->topLevelItem(i)->text(1).toStdString();
+        return titles;
+    };
+    pages->SectionSelected();
+
+    bool clicked = false;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (clicked || held.size() < 3)
+            return;
+        clicked = true;
+        EXPECT_EQ(order(), "abc");
+        pages->lstvWebNotifyResultsColumnClick(1); // Title, Ascending
+        pages->lstvWebNotifyResultsColumnClick(1); // Title, Descending
+        EXPECT_EQ(pages->Run().ResultsSortOrder, "Descending");
+        EXPECT_EQ(order(), "abc") << "no row moves while its request is under way";
+        std::string urls;
+        for (const auto& r : shown())
+            urls += r.URL.substr(base.size());
+        EXPECT_EQ(urls, "abc");
+        release = true;
+        for (const auto& peer : held)
+            if (peer)
+                answer(*peer);
+    });
+    watcher.start();
+    pages->btnWebNotifyGo->click();
+    watcher.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(order(), "cba") << "the order chosen during the run applies at its end";
+
+    // The end of a run sorts by state, the Updated rows first.
+    pages->btnWebNotifyGo->setEnabled(true);
+    pages->btnWebNotifyGo->click();
+    EXPECT_EQ(order(), "bac");
+    EXPECT_EQ(shown()[0].Image, 6);
+    EXPECT_EQ(shown()[1].Image, 5);
+    EXPECT_EQ(shown()[2].Image, 4);
+}
+
 TEST_F(WebNotifyResultsPage, HeaderClicksSortTheResults)
 {
     auto row = [](const char* title, const char* size) {
@@ -850,7 +952,8 @@ TEST_F(WebNotifyResultsPage, TheMenuOpensPagesAndTheReport)
     ASSERT_EQ(env.shell.opened.size(), 1u);
     EXPECT_EQ(env.shell.opened[0].first, folder + "notify_main.htm");
 
-    // Open Page In Browser opens the selected row's shortcut file of the list on show.
+    // Open Page In Browser opens the selected row's address (not its shortcut file, which
+    // Linux types as a Windows document) from the list on show.
     form.show();
     tabResults->hide();
     env.dialogs.expectMessage(
@@ -860,7 +963,7 @@ TEST_F(WebNotifyResultsPage, TheMenuOpensPagesAndTheReport)
     pages->lstvWebNotify->topLevelItem(0)->setSelected(true);
     pages->mnuWebNotifyOpenPageInBrowserClick();
     ASSERT_EQ(env.shell.opened.size(), 2u);
-    EXPECT_EQ(env.shell.opened[1].first, (env.root / "home" / "Favorites" / "News.url").string());
+    EXPECT_EQ(env.shell.opened[1].first, "http://news/");
 
     // Reset asks first; No keeps the sections.
     store("http://news/", kShown, "1", "No");
@@ -891,6 +994,56 @@ std::string BrowserDom(const std::string& file, const fs::path& home)
     if (!chromium.waitForFinished(60000))
         chromium.kill();
     return chromium.readAllStandardOutput().toStdString();
+}
+
+TEST_F(WebNotifyResultsPage, OpenPageInBrowserGivesOnlyWebAddressesToTheBrowser)
+{
+    ScriptedServer server;
+    server.respond = [&](const QByteArray& line, QTcpSocket& peer) {
+        if (line.isEmpty()) {
+            peer.write(Reply("200 OK", "", Page(100)));
+            peer.disconnectFromHost();
+        }
+        return QByteArray();
+    };
+    const std::string local = "http://127.0.0.1:" + std::to_string(server.port()) + "/page";
+    shortcut("A web page", local);
+    shortcut("B secure", "HTTPS://secure.example/x");
+    shortcut("C file", "file:///etc/passwd");
+    shortcut("D script", "javascript:alert(1)");
+    shortcut("E empty", "");
+    form.show();
+    tabResults->hide();
+    pages->SectionSelected();
+    const auto open = [&](QTreeWidget* list, int row) {
+        list->clearSelection();
+        list->topLevelItem(row)->setSelected(true);
+        const std::size_t before = env.shell.opened.size();
+        pages->mnuWebNotifyOpenPageInBrowserClick();
+        return env.shell.opened.size() > before ? env.shell.opened.back().first : std::string("<none>");
+    };
+    ASSERT_EQ(pages->lstvWebNotify->topLevelItemCount(), 5);
+    EXPECT_EQ(open(pages->lstvWebNotify, 0), local);
+    EXPECT_EQ(open(pages->lstvWebNotify, 1), "HTTPS://secure.example/x");
+    for (int row = 2; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        env.dialogs.expectMessage(
+            klom::platform::MessageKind::Warning,
+            "You must select a web site from the list before it can be loaded into a browser.");
+        EXPECT_EQ(open(pages->lstvWebNotify, row), "<none>");
+    }
+
+    // The Results list opens its row's address too.
+    pages->lstvWebNotify->clearSelection();
+    for (int row = 1; row < 5; ++row)
+        pages->lstvWebNotify->topLevelItem(row)->setSelected(true);
+    pages->btnExcludeClick();
+    pages->btnWebNotifyGo->setEnabled(true);
+    pages->btnWebNotifyGoClick();
+    tabAutoNotify->hide();
+    tabResults->show();
+    ASSERT_EQ(pages->lstvWebNotifyResults->topLevelItemCount(), 1);
+    EXPECT_EQ(open(pages->lstvWebNotifyResults, 0), local);
 }
 
 TEST_F(WebNotifyResultsPage, TheReportInARealBrowser)

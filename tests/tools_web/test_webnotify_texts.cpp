@@ -8,6 +8,7 @@
 #include "untRegistry.h"
 #include "untText.h"
 
+#include <climits>
 #include <gmock/gmock.h>
 
 namespace {
@@ -69,9 +70,19 @@ TEST_F(WebNotifyTexts, CompletenessFramesetAndTheSizeMargin)
         int margin;
         bool outside;
     };
-    const Case cases[] = {{1000, 990, 10, false}, {1000, 1010, 10, false}, {1000, 989, 10, true},
-                          {1000, 1011, 10, true}, {1000, 1000, 0, false},  {1000, 1001, 0, true},
-                          {0, 100, 100, false},   {0, 101, 100, true}};
+    const Case cases[] = {{1000, 990, 10, false},
+                          {1000, 1010, 10, false},
+                          {1000, 989, 10, true},
+                          {1000, 1011, 10, true},
+                          {1000, 1000, 0, false},
+                          {1000, 1001, 0, true},
+                          {0, 100, 100, false},
+                          {0, 101, 100, true},
+                          {LLONG_MIN, 0, 100, true},
+                          {LLONG_MIN, LLONG_MIN + 100, 100, false},
+                          {LLONG_MAX, LLONG_MAX - 100, 100, false},
+                          {LLONG_MAX, LLONG_MIN, 0, true},
+                          {LLONG_MIN, LLONG_MAX, 100, true}};
     for (const Case& c : cases)
         EXPECT_EQ(IsSizeOutsideMargin(c.stored, c.now, c.margin), c.outside)
             << c.stored << " " << c.now << " " << c.margin;
@@ -261,6 +272,46 @@ TEST_F(NotifySections, BadStoredValuesReadAsDefaultsAndATwiceListedUrlKeepsItsLa
     EXPECT_EQ(value(2, "Last_Size"), "20");
     EXPECT_EQ(value(2, "Frames"), "No");
     EXPECT_EQ(value(3, "URL"), "<absent>");
+}
+
+TEST_F(NotifySections, FillingAGapJoinsTheSectionsAfterItAndNewPagesGoPastThem)
+{
+    store(1, "http://a/");
+    store(3, "http://b/", "03/03/03 03:03:03", "333", "Yes");
+    store(4, "http://d/", "04/04/04 04:04:04", "444", "No");
+    SaveNotifySections({{"http://c/", "-", "1", "No"},
+                        {"http://e/", "-", "2", "No"},
+                        {"http://b/", "05/05/05 05:05:05", "555", "No"},
+                        {"", "-", "9", "No"}});
+    EXPECT_EQ(value(2, "URL"), "http://c/");
+    EXPECT_EQ(value(3, "URL"), "http://b/") << "b's section is not written over";
+    EXPECT_EQ(value(3, "Last_Size"), "555") << "b is found once the gap is filled";
+    EXPECT_EQ(value(4, "Last_Size"), "444");
+    EXPECT_EQ(value(5, "URL"), "http://e/");
+    EXPECT_EQ(value(6, "URL"), "<absent>") << "a row without a URL is not stored";
+    TNotifySections s;
+    s.Load();
+    EXPECT_EQ(s.NextNotifySection(), 6);
+    EXPECT_EQ(s.FindNotifySection("http://d/"), 4);
+}
+
+TEST_F(NotifySections, AUrlStoredTwiceIsAlwaysFoundInItsFirstSection)
+{
+    store(1, "http://other/");
+    store(2, "http://twice/", "02/02/02 02:02:02", "222", "Yes");
+    store(3, "http://twice/", "03/03/03 03:03:03", "333", "No");
+    TNotifySections s;
+    s.Load();
+    EXPECT_EQ(s.FindNotifySection("http://twice/"), 2);
+    EXPECT_EQ(s.GetStoredLastSize("http://twice/"), 222);
+    EXPECT_EQ(s.GetStoredFrames("http://twice/"), "Yes");
+    EXPECT_EQ(s.GetStoredLastUpdated("http://twice/"), StrToDateTime("02/02/02 02:02:02"));
+    EXPECT_EQ(s.NextNotifySection(), 4);
+
+    SaveNotifySections({{"http://twice/", "-", "999", "No"}});
+    EXPECT_EQ(value(2, "Last_Size"), "999");
+    EXPECT_EQ(value(3, "Last_Size"), "333");
+    EXPECT_EQ(value(4, "URL"), "<absent>");
 }
 
 TEST_F(NotifySections, AFramePageAddressCannotForgeASection)
