@@ -10,8 +10,9 @@ namespace klom::platform {
 namespace {
 
 // The program's own connection, kept for the run. The display check makes it and keeps it:
-// a server whose only client leaves resets (or ends), and drops the connections that come in
-// meanwhile, the toolkit's own among them, so the check's connection stays until the end.
+// a server whose only client leaves resets (or ends), and a connection that comes in
+// meanwhile, such as the toolkit's own, is closed or never answered (the program would abort,
+// or wait for ever before its first window), so the check's connection stays to the end.
 xcb_connection_t* kept = nullptr;
 
 xcb_connection_t* Connect(const char* display)

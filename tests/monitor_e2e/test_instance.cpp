@@ -75,9 +75,10 @@ protected:
             << "Version=0.62 (BETA)\nShow_Digital_Display=0\nCompact_Call_Log=0\n";
 
         xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-        // The server ends when its last client leaves, where it would otherwise reset and drop the
-        // connections that come in meanwhile: a program that lets go of the display between its
-        // own check and the toolkit's connection fails here every time, not only under load.
+        // The server ends when its last client leaves, where it would otherwise reset and close,
+        // or never answer, a connection that comes in meanwhile: a program that lets go of the
+        // display between its own check and the toolkit's connection fails here every time, not
+        // only now and then under load.
         xvfb.start("Xvfb",
                    {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-terminate"});
         ASSERT_TRUE(xvfb.waitForStarted(5000));
