@@ -991,6 +991,13 @@ void forgetKey(const std::string& fileName)
 
 bool removeKeyFile(const std::string& fileName)
 {
+    // A key without a file (the older version's, looked for at every start) leaves nothing
+    // behind, not even a lock file.
+    std::error_code absent;
+    if (std::filesystem::symlink_status(fileName, absent).type() == std::filesystem::file_type::not_found) {
+        forgetKey(fileName);
+        return true;
+    }
     std::string error;
     const auto lock = folders().lockFile(fileName + ".lock", SaveLockTimeoutMs, error);
     std::error_code ec;

@@ -24,9 +24,11 @@
 #include <QIcon>
 #include <QLoggingCategory>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 using klom::platform::MessageKind;
 using klom::platform::services;
@@ -92,7 +94,16 @@ int KlomMain(int argc, char** argv, const TProgramHooks& hooks)
         std::cerr << problem << '\n';
         return 1;
     }
-    TKlomApplication app(argc, argv);
+    // KLOM shows itself on X11 (also in a Wayland session, through XWayland) unless the user
+    // names another platform; the toolkit would otherwise pick one by the session.
+    std::vector<char*> args(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char xcb[] = "xcb";
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); argc > 0 && (!platform || !*platform))
+        args.insert(args.begin() + 1, {platformOption, xcb});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    TKlomApplication app(count, args.data());
     TRealServices real;
     real.Install();
 

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,6 +32,15 @@ void PutBe16(std::string& bytes, std::size_t at, std::uint16_t value)
     bytes[at + 1] = static_cast<char>(value & 0xFF);
 }
 
+// The kernel stamps every packet with its arrival from now on. Without it the first reply of
+// a socket has no stamp of its own, and the time of reading (the event loop's delay included)
+// would stand in for it.
+void StampArrivals(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+}
+
 } // namespace
 
 OpenResult OpenEchoSocket()
@@ -38,6 +48,7 @@ OpenResult OpenEchoSocket()
     OpenResult result;
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd >= 0) {
+        StampArrivals(fd);
         result.fd = fd;
         result.kind = SocketKind::Datagram;
         return result;
@@ -45,6 +56,7 @@ OpenResult OpenEchoSocket()
     const int datagramError = errno;
     fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd >= 0) {
+        StampArrivals(fd);
         result.fd = fd;
         result.kind = SocketKind::Raw;
         return result;
@@ -152,17 +164,33 @@ std::optional<Received> ReceivePacket(int fd)
     // The largest IPv4 datagram; a larger reply cannot come.
     std::string buffer(65536, '\0');
     sockaddr_in from{};
-    socklen_t length = sizeof from;
-    const ssize_t got =
-        ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+    iovec data{buffer.data(), buffer.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) + 64];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = ::recvmsg(fd, &message, 0);
     if (got < 0)
         return std::nullopt;
     buffer.resize(static_cast<std::size_t>(got));
     Received received{std::move(buffer), from.sin_addr.s_addr, 0};
     // The arrival time of the packet just read, so that the echo time does not include the
     // time the program took to come round to reading it.
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
+            c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            received.arrivedUs = static_cast<std::int64_t>(stamp.tv_sec) * 1000000 + stamp.tv_nsec / 1000;
+        }
+    }
+    // A socket whose stamps could not be switched on gives the last packet's time on request.
     timeval stamp{};
-    if (::ioctl(fd, SIOCGSTAMP, &stamp) == 0)
+    if (received.arrivedUs == 0 && ::ioctl(fd, SIOCGSTAMP, &stamp) == 0)
         received.arrivedUs = static_cast<std::int64_t>(stamp.tv_sec) * 1000000 + stamp.tv_usec;
     return received;
 }

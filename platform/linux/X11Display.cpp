@@ -7,23 +7,37 @@
 
 namespace klom::platform {
 
+namespace {
+
+// The program's own connection, kept for the run. The display check makes it and keeps it:
+// a server whose only client leaves resets (or ends), and a connection that comes in
+// meanwhile, such as the toolkit's own, is closed or never answered (the program would abort,
+// or wait for ever before its first window), so the check's connection stays to the end.
+xcb_connection_t* kept = nullptr;
+
+xcb_connection_t* Connect(const char* display)
+{
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    if (connection && xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        connection = nullptr;
+    }
+    return connection;
+}
+
+} // namespace
+
 std::string X11DisplayProblem()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && !std::string_view(platform).starts_with("xcb"))
         return {};
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if (wayland && *wayland && !platform)
-            return {};
+    if (!display || !*display)
         return "KLOM needs an X11 display (DISPLAY is not set)";
-    }
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool failed = !connection || xcb_connection_has_error(connection) != 0;
-    if (connection)
-        xcb_disconnect(connection);
-    if (failed)
+    if (!kept)
+        kept = Connect(display);
+    if (!kept)
         return std::string("KLOM needs an X11 display (it could not reach the display \"") + display + "\")";
     return {};
 }
@@ -31,14 +45,12 @@ std::string X11DisplayProblem()
 void StackWindowBelow(std::uint32_t window, std::uint32_t other)
 {
     // A connection of its own, kept for the run: the toolkit's is not reached from here.
-    static xcb_connection_t* connection = [] {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        if (c && xcb_connection_has_error(c) != 0) {
-            xcb_disconnect(c);
-            c = nullptr;
-        }
-        return c;
-    }();
+    static bool tried = false;
+    if (!kept && !tried) {
+        tried = true;
+        kept = Connect(nullptr);
+    }
+    xcb_connection_t* const connection = kept;
     if (!connection || window == 0 || other == 0)
         return;
     xcb_window_t top = other;

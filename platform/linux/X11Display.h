@@ -8,8 +8,9 @@ namespace klom::platform {
 
 // Empty when the display can be used; else the one line that tells the user why not:
 // "KLOM needs an X11 display (DISPLAY is not set)" or the display it could not reach. Only
-// the X11 platform is asked: with QT_QPA_PLATFORM naming another one, or with WAYLAND_DISPLAY
-// set and no DISPLAY, the answer is empty and the toolkit decides.
+// the X11 platform is asked: with QT_QPA_PLATFORM naming another one the answer is empty and
+// the toolkit decides. A display that can be used stays connected for the run (see
+// X11Display.cpp), so that the server does not reset before the toolkit connects.
 std::string X11DisplayProblem();
 
 // Puts the X11 window directly below the top-level frame of the other window (its ancestor

@@ -46,11 +46,14 @@ TEST(ProgramWithoutADisplay, SaysSoInOneLineAndEndsWithStatusOne)
     ASSERT_TRUE(home.isValid());
     struct Case {
         const char* display; // null: unset
+        const char* wayland; // WAYLAND_DISPLAY; null: unset
         QString line;
     } cases[] = {
-        {nullptr, "KLOM needs an X11 display (DISPLAY is not set)"},
-        {"", "KLOM needs an X11 display (DISPLAY is not set)"},
-        {":97531", "KLOM needs an X11 display (it could not reach the display \":97531\")"},
+        {nullptr, nullptr, "KLOM needs an X11 display (DISPLAY is not set)"},
+        {"", nullptr, "KLOM needs an X11 display (DISPLAY is not set)"},
+        {":97531", nullptr, "KLOM needs an X11 display (it could not reach the display \":97531\")"},
+        // A Wayland session without XWayland: still X11 or nothing.
+        {nullptr, "wayland-0", "KLOM needs an X11 display (DISPLAY is not set)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -60,6 +63,10 @@ TEST(ProgramWithoutADisplay, SaysSoInOneLineAndEndsWithStatusOne)
         env.remove("QT_QPA_PLATFORM");
         if (c.display)
             env.insert("DISPLAY", c.display);
+        if (c.wayland) {
+            env.insert("WAYLAND_DISPLAY", c.wayland);
+            env.insert("XDG_SESSION_TYPE", "wayland");
+        }
         QProcess klom;
         klom.setProcessEnvironment(env);
         klom.start(Program(), {});
@@ -94,7 +101,10 @@ TEST(ProgramOnADisplay, ItsWindowCarriesTheProgramsIcon)
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = ProgramEnvironment(home);
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    // In a Wayland session with XWayland too, and no platform named, it shows itself on X11.
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("WAYLAND_DISPLAY", "wayland-0");
+    env.insert("XDG_SESSION_TYPE", "wayland");
     env.insert("QT_LOGGING_RULES", "klom.*.info=true");
     QProcess klom;
     klom.setProcessEnvironment(env);

@@ -4,6 +4,7 @@
 #include "platform/linux/LinuxDialUp.h"
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace klom::platform;
 using klom::e2e::Harness;
@@ -71,32 +72,53 @@ TEST(Harness, LineAndDisplayTogether)
 
 // Where the machine lacks what the harness needs, the harness says what, and names the device,
 // before anything fails with a bare "Permission denied". The cases take the tun device away
-// in a mount namespace of their own (root only), or leave it to a user who may not use it.
+// in a mount namespace of their own (a user's in a user namespace), or leave it to another
+// user who may not use it (root only). The script runs from a copy in a folder every user can
+// reach: the checkout may lie in a home folder that only its owner may enter.
 TEST(Harness, SaysWhichPrivilegeOrDeviceIsMissing)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the cases hide the tun device, which needs root";
-    const std::string script = klom::e2e::quoted(klom::e2e::supportDir() + "/klom-e2e.sh");
+    const bool root = ::geteuid() == 0;
+    char folder[] = "/tmp/klom-harness-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string copy = std::string(folder) + "/klom-e2e.sh";
+    std::filesystem::copy_file(klom::e2e::supportDir() + "/klom-e2e.sh", copy);
+    namespace fs = std::filesystem;
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder, readable);
+    fs::permissions(copy, readable);
     struct Case {
         const char* what;
         std::string setUp; // in a private mount namespace, before the harness runs
-        const char* user;  // runs the harness ("" for root)
+        const char* user;  // runs the harness ("" for the test's own user)
         const char* told;
+        bool rootOnly;
     } cases[] = {
-        {"no tun device", "mount -t tmpfs none /dev/net", "",
-         "the tun device /dev/net/tun, which is missing"},
+        {"no tun device", "mount -t tmpfs none /dev/net", "", "the tun device /dev/net/tun, which is missing",
+         false},
         {"a tun device only root may use",
          "mount -t tmpfs none /dev/net && mknod -m 600 /dev/net/tun c 10 200",
          "setpriv --reuid=nobody --regid=nogroup --clear-groups",
-         "read and write access to the tun device /dev/net/tun (crw------- root:root)"},
+         "read and write access to the tun device /dev/net/tun (crw------- root:root)", true},
     };
+    int skipped = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string inner = c.setUp + " && " + c.user + " " + script + " true; echo status=$?";
+        if (c.rootOnly && !root) {
+            ++skipped;
+            continue;
+        }
+        const std::string inner =
+            c.setUp + " && cd / && " + c.user + " " + klom::e2e::quoted(copy) + " true; echo status=$?";
         const std::string said =
-            klom::e2e::output("unshare -m --propagation private sh -c " + klom::e2e::quoted(inner) + " 2>&1");
+            klom::e2e::output(std::string("unshare ") + (root ? "" : "-r ") +
+                              "-m --propagation private sh -c " + klom::e2e::quoted(inner) + " 2>&1");
         EXPECT_NE(said.find(std::string("klom-e2e: the end-to-end tests need ") + c.told), std::string::npos)
             << said;
         EXPECT_NE(said.find("status=77"), std::string::npos) << said;
     }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    if (skipped > 0)
+        GTEST_SKIP() << "a tun device only root may use needs root to make it";
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 
 #include "KlomTestEnv.h"
 #include "untText.h"
@@ -12,6 +14,17 @@ namespace {
 using klom::platform::CurrencyFormatOf;
 using klom::platform::LinuxLocale;
 using klom::platform::SeparatorOfFormat;
+
+// The locales scripts/test.sh generates into the build tree are used where LOCPATH names no
+// others, so that a plain ctest finds them too. Where none were generated, the cases that
+// need them fail and say so.
+const bool BuildTreeLocales = [] {
+    const char* given = std::getenv("LOCPATH");
+    const std::string generated = std::string(KLOM_BINARY_DIR) + "/locales";
+    if ((!given || !*given) && std::filesystem::is_directory(generated))
+        ::setenv("LOCPATH", generated.c_str(), 1);
+    return true;
+}();
 
 TEST(LinuxLocale, CLocaleHasTwoCurrencyDecimalsAndPointDecimals)
 {
@@ -35,7 +48,8 @@ TEST(LinuxLocale, GermanLocale)
 {
     const auto info = LinuxLocale::read("de_DE.UTF-8");
     if (!info)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/test.sh generates it under LOCPATH)";
+        GTEST_SKIP()
+            << "de_DE.UTF-8 is not installed (scripts/test.sh generates it into the build tree's locales)";
     EXPECT_EQ(info->currencyDecimals, 2);
     EXPECT_EQ(info->currencySymbol, "\xE2\x82\xAC");
     EXPECT_EQ(info->currencyFormat, 3);
@@ -94,7 +108,8 @@ TEST(LinuxLocale, SeparatorsOfTheLocales)
     for (const auto& c : cases) {
         const auto info = LinuxLocale::read(c.name);
         if (!info) {
-            ADD_FAILURE() << c.name << " is not installed (scripts/test.sh generates it under LOCPATH)";
+            ADD_FAILURE() << c.name << " is not installed (scripts/test.sh generates it into "
+                          << KLOM_BINARY_DIR << "/locales; or point LOCPATH at generated locales)";
             continue;
         }
         ++read;

@@ -10,9 +10,12 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace klom::test {
@@ -84,10 +87,11 @@ public:
         cupsd_.start(QStringLiteral("/usr/sbin/cupsd"),
                      {QStringLiteral("-f"), QStringLiteral("-c"), Q(c + "/etc/cupsd.conf"),
                       QStringLiteral("-s"), Q(c + "/etc/cups-files.conf")});
+        // Ready once its socket accepts a connection ("lpstat -r" ends with status 0 also when it
+        // says "scheduler is not running").
         const bool answers =
             cupsd_.waitForStarted(10000) &&
-            QTest::qWaitFor(
-                [this] { return cupsd_.state() == QProcess::Running && Run("lpstat", {"-r"}) == 0; }, 20000);
+            QTest::qWaitFor([this] { return cupsd_.state() == QProcess::Running && accepts(); }, 20000);
         if (!answers || Run("lpadmin", {"-p", queue(), "-E", "-v", "cups-pdf:/" + name_, "-P", Ppd, "-o",
                                         "pdftops-renderer-default=pdftocairo"}) != 0) {
             error = "cupsd did not come up: " + cupsd_.readAll().toStdString() + Read(c + "/log/error_log");
@@ -124,6 +128,22 @@ private:
     static constexpr const char* Ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
     static QString Q(const std::string& s) { return QString::fromStdString(s); }
+    bool accepts() const
+    {
+        const std::string path = socket();
+        sockaddr_un address{};
+        if (path.size() >= sizeof address.sun_path)
+            return false;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const bool connected =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
     static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
     static std::string Read(const std::string& path)
     {

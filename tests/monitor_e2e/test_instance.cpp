@@ -75,7 +75,12 @@ protected:
             << "Version=0.62 (BETA)\nShow_Digital_Display=0\nCompact_Call_Log=0\n";
 
         xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        // The server ends when its last client leaves, where it would otherwise reset and close,
+        // or never answer, a connection that comes in meanwhile: a program that lets go of the
+        // display between its own check and the toolkit's connection fails here every time, not
+        // only now and then under load.
+        xvfb.start("Xvfb",
+                   {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-terminate"});
         ASSERT_TRUE(xvfb.waitForStarted(5000));
         QString display;
         while (!display.contains('\n') && xvfb.waitForReadyRead(10000))
@@ -153,6 +158,8 @@ TEST_F(RealProgram, OnlyTheCopyHoldingTheGuardRemovesWhatAnInterruptedSaveLeft)
     ASSERT_TRUE(WaitForError(first, "main window created", firstLog)) << firstLog.toStdString();
     EXPECT_FALSE(QFile::exists(logs + "/log.new.a1B2c3"));
     EXPECT_TRUE(QFile::exists(logs + "/log.new.kept")) << "not of the pattern";
+    // The older version's settings, looked for and absent, leave no lock file behind.
+    EXPECT_FALSE(QFile::exists(home.filePath("config/Tessivane/KLOM98.ini.lock")));
 
     // The running copy's own save in progress: a second copy, refused, leaves it alone.
     put("log.new.Zz9Zz9");

@@ -9,10 +9,17 @@
 #include "untSettings.h"
 #include "untTables.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -37,6 +44,78 @@ std::string Field(const std::string& cp1252, std::size_t room, bool scrambled)
         bytes += scrambled ? static_cast<char>(static_cast<unsigned char>(c) ^ Key) : c;
     bytes.append(room - cp1252.size(), '\0');
     return bytes;
+}
+
+enum class ReadOnlyWrite { Refused, Written, NoNamespace };
+
+// Writes the password database in a child process that sees folder read-only: a private mount
+// namespace (in a user namespace of its own for a user) with the folder bound over itself
+// read-only. The error text of the refused write, or why no namespace was made, in said.
+ReadOnlyWrite WriteOnReadOnlyFolder(const std::string& folder, const std::string& fileName, std::string& said)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return ReadOnlyWrite::NoNamespace;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        auto tell = [&](const std::string& text, int status) {
+            [[maybe_unused]] const ssize_t n = ::write(channel[1], text.data(), text.size());
+            ::_exit(status);
+        };
+        auto put = [](const std::string& path, const std::string& text) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            const bool ok =
+                fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        if (uid != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                tell(std::string("unshare: ") + std::strerror(errno), 2);
+            if (!put("/proc/self/setgroups", "deny") ||
+                !put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+                !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+                tell("the user namespace's maps cannot be written", 2);
+        } else if (::unshare(CLONE_NEWNS) != 0) {
+            tell(std::string("unshare: ") + std::strerror(errno), 2);
+        }
+        // The flags the folder's mount has keep (a user namespace may not clear them).
+        struct statvfs fs {};
+        unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+        if (::statvfs(folder.c_str(), &fs) == 0) {
+            flags |= (fs.f_flag & ST_NOSUID ? MS_NOSUID : 0) | (fs.f_flag & ST_NODEV ? MS_NODEV : 0) |
+                     (fs.f_flag & ST_NOEXEC ? MS_NOEXEC : 0) | (fs.f_flag & ST_NOATIME ? MS_NOATIME : 0) |
+                     (fs.f_flag & ST_NODIRATIME ? MS_NODIRATIME : 0) |
+                     (fs.f_flag & ST_RELATIME ? MS_RELATIME : 0);
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, flags, nullptr) != 0)
+            tell(std::string("mount: ") + std::strerror(errno), 2);
+        try {
+            WritePasswordDatabase(fileName);
+        } catch (const std::runtime_error& e) {
+            tell(e.what(), 0);
+        }
+        tell("", 1);
+    }
+    ::close(channel[1]);
+    said.clear();
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return ReadOnlyWrite::NoNamespace;
+    return WEXITSTATUS(status) == 0   ? ReadOnlyWrite::Refused
+           : WEXITSTATUS(status) == 1 ? ReadOnlyWrite::Written
+                                      : ReadOnlyWrite::NoNamespace;
 }
 
 class PasswordDatabase : public klom::test::KlomTest {
@@ -131,13 +210,23 @@ TEST_F(PasswordDatabase, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(message.find("topsecret"), std::string::npos);
     EXPECT_EQ(KlomTestEnv::readFile(FileName()), old);
 
-    // A read-only folder (root may write anywhere, so only for other users).
-    if (::geteuid() != 0) {
-        fs::permissions(env.programFolder() + "Logs", fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_THROW(WritePasswordDatabase(FileName()), std::runtime_error);
-        fs::permissions(env.programFolder() + "Logs", fs::perms::owner_all);
-        EXPECT_EQ(KlomTestEnv::readFile(FileName()), old);
+    // A folder on a read-only file system (binds root too; a user's folder would get its
+    // owner's rights back from the writer, so mere permissions make no failing write).
+    std::string refused;
+    switch (WriteOnReadOnlyFolder(env.programFolder() + "Logs", FileName(), refused)) {
+    case ReadOnlyWrite::Refused:
+        EXPECT_NE(refused.find("password.bin cannot be written: Read-only file system"), std::string::npos)
+            << refused;
+        break;
+    case ReadOnlyWrite::Written:
+        ADD_FAILURE() << "the write on a read-only file system was not reported";
+        break;
+    case ReadOnlyWrite::NoNamespace:
+        ADD_FAILURE() << "no mount namespace for the read-only folder: " << refused;
+        break;
     }
+    EXPECT_EQ(KlomTestEnv::readFile(FileName()), old);
+
     // Nothing left beside it.
     int files = 0;
     for ([[maybe_unused]] const auto& f : fs::directory_iterator(env.programFolder() + "Logs"))

@@ -1,11 +1,14 @@
 // Pings one address with the program's ICMP service and prints what came back: the kind of
 // socket ("datagram" or "raw"), then one line per request ("reply SIZE" or "error TEXT").
-// Usage: klom_ping_probe ADDRESS COUNT
+// With BUSY, the event loop is kept busy for that many milliseconds after each request is
+// sent, before it may read the reply, and a reply's line ends with " in TIME ms".
+// Usage: klom_ping_probe ADDRESS COUNT [BUSY]
 #include "platform/Services.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtIcmpEcho.h"
 
 #include <QCoreApplication>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,6 +23,7 @@ int main(int argc, char** argv)
     klom::qtplatform::QtIcmpEcho echo;
     const std::string address = argv[1];
     int left = std::stoi(argv[2]);
+    const int busyMs = argc > 3 ? std::stoi(argv[3]) : -1;
     std::function<void()> next = [&] {
         if (left-- <= 0) {
             app.quit();
@@ -29,13 +33,19 @@ int main(int argc, char** argv)
             if (echo.socketOpen())
                 std::printf("%s\n",
                             echo.socketKind() == klom::platform::icmp::SocketKind::Raw ? "raw" : "datagram");
-            if (r.replied)
+            if (r.replied && busyMs >= 0)
+                std::printf("reply %d in %d ms\n", r.dataSize, r.timeMs);
+            else if (r.replied)
                 std::printf("reply %d\n", r.dataSize);
             else
                 std::printf("error %s\n", r.error.c_str());
             std::fflush(stdout);
             next();
         });
+        // The loop has other work: the reply waits on the socket meanwhile.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs);
+        while (std::chrono::steady_clock::now() < until) {
+        }
     };
     next();
     return app.exec();

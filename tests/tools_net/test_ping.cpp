@@ -5,6 +5,7 @@
 #include "untSettings.h"
 
 #include <QProcess>
+#include <cstdio>
 #include <unistd.h>
 
 using klom::test::Lines;
@@ -160,8 +161,9 @@ TEST_F(PingTest, KernelAnswersOnTheLoopback)
 
 TEST(PingSockets, DatagramRawOrAClearError)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "namespaces and other users need root here";
+    // The namespaces are a user's own (unshare -r) and work for root and users alike.
+    if (QProcess::execute("unshare", {"-rn", "true"}) != 0)
+        GTEST_SKIP() << "user namespaces are not available (unshare -rn failed)";
     // The unprivileged socket where ping_group_range lets our group use it.
     EXPECT_EQ(
         Probe("unshare -rn sh -c \"ip link set lo up && echo '0 0' > /proc/sys/net/ipv4/ping_group_range "
@@ -169,9 +171,43 @@ TEST(PingSockets, DatagramRawOrAClearError)
         "datagram\nreply 56\ndatagram\nreply 56\n");
     // Where it does not, a raw socket (the namespace's root may open one).
     EXPECT_EQ(Probe("unshare -rn sh -c \"ip link set lo up && exec %1 127.0.0.1 1\""), "raw\nreply 56\n");
-    // Neither: an ordinary user on this host.
-    const std::string denied = Probe("setpriv --reuid=65534 --regid=65534 --clear-groups %1 127.0.0.1 1");
-    EXPECT_EQ(denied.rfind("error ICMP not permitted", 0), 0u) << denied;
     // No route: the send fails at once with the system's words.
     EXPECT_EQ(Probe("unshare -rn sh -c \"exec %1 127.0.0.1 1\""), "raw\nerror Network is unreachable\n");
+    // Neither: an ordinary user on this host (only root can become one).
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the case of another user without ICMP needs root to change users";
+    const std::string denied = Probe("setpriv --reuid=65534 --regid=65534 --clear-groups %1 127.0.0.1 1");
+    EXPECT_EQ(denied.rfind("error ICMP not permitted", 0), 0u) << denied;
+}
+
+// The echo time is the kernel's arrival time less the sending time, the first reply of a
+// socket's run included, however long the event loop takes to come round to the reply.
+TEST(PingSockets, EchoTimeLeavesOutTheEventLoopsDelay)
+{
+    if (QProcess::execute("unshare", {"-rn", "true"}) != 0)
+        GTEST_SKIP() << "user namespaces are not available (unshare -rn failed)";
+    const struct {
+        const char* kind;
+        const char* setUp;
+    } cases[] = {
+        {"datagram", "ip link set lo up && echo '0 0' > /proc/sys/net/ipv4/ping_group_range"},
+        {"raw", "ip link set lo up"},
+    };
+    constexpr int busyMs = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string said = Probe(QString("unshare -rn sh -c \"%2 && exec %1 127.0.0.1 3 %3\"")
+                                           .arg("%1", c.setUp, QString::number(busyMs)));
+        const QStringList lines = QString::fromStdString(said).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 6) << said;
+        for (int i = 0; i < lines.size(); i += 2) {
+            EXPECT_EQ(lines[i], c.kind);
+            int size = 0, ms = -1;
+            ASSERT_EQ(std::sscanf(lines[i + 1].toUtf8().constData(), "reply %d in %d ms", &size, &ms), 2)
+                << said;
+            EXPECT_EQ(size, 56);
+            EXPECT_GE(ms, 0);
+            EXPECT_LT(ms, busyMs / 2) << "reply " << i / 2 + 1 << " waited for the loop";
+        }
+    }
 }
