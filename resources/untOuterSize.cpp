@@ -3,6 +3,7 @@
 #include "untFormLayout.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -71,7 +72,18 @@ void TOuterSize::ApplyFrame()
     const QSize frame(m.left() + m.right(), m.top() + m.bottom());
     const QSize least = LeastInner(frame);
     window_->setMinimumSize(least);
-    window_->resize((outer_ - frame).expandedTo(least));
+    // The window was centred on the screen by its inner size; it is centred again by its outer
+    // one. Giving the place with the size also keeps Qt from sending the position it had before
+    // the window manager placed the window, which could put the title bar off the screen.
+    const QSize inner = (outer_ - frame).expandedTo(least);
+    QRect place(window_->pos(), inner);
+    if (const QScreen* screen = window_->screen()) {
+        const QRect free = screen->availableGeometry();
+        const QSize outer = inner + frame;
+        place.moveTopLeft(free.center() - QPoint(outer.width() / 2, outer.height() / 2) +
+                          QPoint(m.left(), m.top()));
+    }
+    window_->setGeometry(place);
     if (onFramed_)
         onFramed_();
 }

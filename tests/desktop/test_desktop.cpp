@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -260,6 +261,11 @@ TEST(ProgramWindows, OuterSizeWithTheWindowManagersFrame)
                 << window->frameGeometry().width() << "x" << window->frameGeometry().height();
             const QSize frame = window->frameGeometry().size() - window->size();
             EXPECT_EQ(window->minimumSize() + frame, c.least);
+            // Taking the frame off stays where openbox put the window: the title bar on the
+            // screen, not moved to where Qt thought the window was before it was placed.
+            const QRect screen = window->screen()->geometry();
+            EXPECT_TRUE(screen.contains(window->frameGeometry()))
+                << window->frameGeometry().x() << "," << window->frameGeometry().y();
             if (auto* logs = dynamic_cast<TfrmLogGUI*>(window.get())) {
                 // The layout's offsets are the outer size's.
                 EXPECT_EQ(logs->statusBar->y(), 520 - 48);
