@@ -4,12 +4,12 @@
 #
 # In a private mount namespace:
 # - the checkout is seen through an overlay whose files nobody owns and whose changes go to a
-#   scratch folder, so nobody can write what ctest and the tests write into the build tree;
+#   tmpfs, so nobody can write what ctest and the tests write into the build tree;
 #   the sanitizer build (build-asan/) and .git keep their owner, as nobody has no use for them;
 # - the folders above the checkout that nobody may not enter (root's home, mode 0700) are
 #   covered by a tmpfs that holds only the way down to the checkout.
 # Nothing of the user's own folders is changed; the namespace and its mounts end with the
-# command, and the scratch folder is removed.
+# command, and the scratch folder under /tmp is removed.
 #
 # Usage: as-user.sh CHECKOUT COMMAND [ARGS...]
 # The command gets a clean environment: PATH, HOME and XDG_RUNTIME_DIR of its own, and LANG,
@@ -38,11 +38,16 @@ shift 3
 # The overlay: nobody owns every file of the checkout's view. With metacopy only the owner is
 # copied up, not the contents; a kernel without it copies up only the folders, and the files
 # then need to be readable by others (they are, under the usual umask 022).
-mkdir "$scratch/upper" "$scratch/work"
-if mount -t overlay klom-user -o "lowerdir=$top,upperdir=$scratch/upper,workdir=$scratch/work,metacopy=on" "$top" 2>/dev/null; then
+# The changes live on a tmpfs of their own, which can hold an overlay's upper layer where /tmp
+# cannot (a container whose /tmp is itself an overlay).
+layer=$scratch/layer
+mkdir "$layer"
+mount -t tmpfs -o mode=0755 klom-layer "$layer"
+mkdir "$layer/upper" "$layer/work"
+if mount -t overlay klom-user -o "lowerdir=$top,upperdir=$layer/upper,workdir=$layer/work,metacopy=on" "$top" 2>/dev/null; then
   mine=()
 else
-  mount -t overlay klom-user -o "lowerdir=$top,upperdir=$scratch/upper,workdir=$scratch/work" "$top"
+  mount -t overlay klom-user -o "lowerdir=$top,upperdir=$layer/upper,workdir=$layer/work" "$top"
   mine=(-type d)
 fi
 find "$top" \( -path "$top/build-asan" -o -path "$top/.git" \) -prune -o "${mine[@]}" -print0 |
