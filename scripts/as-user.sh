@@ -32,6 +32,8 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 scratch=$2
+# The folders on the way as they lie on disk: a symbolic link to the checkout then still
+# leads to it.
 top=$(cd "$3" && pwd -P)
 shift 3
 
