@@ -39,7 +39,8 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 # sudo resets the environment: the front end goes on the command line.
-apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get)
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+[ -n "$sudo" ] && apt=(sudo "${apt[@]}")
 "${apt[@]}" update -q
 # Installing dovecot, tinyproxy or cups must not start their system services.
 if [ ! -e /usr/sbin/policy-rc.d ]; then
