@@ -95,8 +95,10 @@ double expectAutoDisconnect(const std::string& rootValues, const std::string& se
         return -1;
     }
     const auto detected = std::chrono::steady_clock::now();
-    // The countdown of 10 seconds follows the condition, and the checker sees the line go.
-    const int status = klom::e2e::waitFor(pppd.pid, conditionWithin + 15s);
+    // The countdown of 10 seconds follows the condition, and the checker sees the line go; the
+    // rest is room for a loaded machine (a sanitizer build beside a full suite lags by tens of
+    // seconds), which only a program that never hangs up uses up.
+    const int status = klom::e2e::waitFor(pppd.pid, conditionWithin + 45s);
     pppd.pid = -1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - detected).count();
     EXPECT_EQ(status, 0) << "the stand-in pppd was not hung up (SIGTERM) in time\n" << readFile(ini);
