@@ -363,6 +363,8 @@ struct RegistryKeyModel {
     std::int64_t unsettledSince = 0;
     // Retries a save held back for that reason.
     std::unique_ptr<klom::platform::ITimer> retry;
+    // Snapshots alive: reads and writes do not look at the file.
+    int snapshots = 0;
 
     SectionValues* find(const std::string& section) { return sections.find(section); }
     const std::string* value(const std::string& section, const std::string& name)
@@ -865,14 +867,16 @@ const RegistryKeyModel& TRegIniFile::current() const
 {
     // A read sees the file as it is now; one that cannot be read leaves the last view.
     std::string error;
-    refresh(*model_, error);
+    if (model_->snapshots == 0)
+        refresh(*model_, error);
     return *model_;
 }
 
 void TRegIniFile::change(RegistryChange change)
 {
     std::string error;
-    refresh(*model_, error);
+    if (model_->snapshots == 0)
+        refresh(*model_, error);
     if (!applyChange(model_->sections, change))
         return;
     // What the program deletes while the file is being rewritten is not a loss to wait for.
@@ -971,6 +975,17 @@ std::vector<std::string> TRegIniFile::ReadSection(const std::string& section) co
 void TRegIniFile::UpdateFile()
 {
     save(*model_);
+}
+
+TRegistrySnapshot::TRegistrySnapshot(const std::string& keyPath)
+    : model_(loadModel(RegistryFileName(keyPath)))
+{
+    ++model_->snapshots;
+}
+
+TRegistrySnapshot::~TRegistrySnapshot()
+{
+    --model_->snapshots;
 }
 
 namespace {
