@@ -740,6 +740,13 @@ SaveResult trySave(RegistryKeyModel& model, std::string& error)
         for (const auto& change : model.pending)
             editor.apply(change);
         std::string text = editor.text();
+        // A file past the size the reader takes could not be read again, at the next start
+        // least of all: it is not written, and the changes stay pending.
+        if (text.size() > MaxSettingsFileSize) {
+            error = "the settings would pass the " + std::to_string(MaxSettingsFileSize) +
+                    " bytes a settings file may hold";
+            return SaveResult::Failed;
+        }
         if (text != model.fileText) {
             bool changed = false;
             if (!folders().replaceFileIfUnchanged(model.fileName, text, model.stamp, changed, error)) {

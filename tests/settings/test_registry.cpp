@@ -612,6 +612,28 @@ TEST_F(SharedFile, ASnapshotReadsOneVersionButItsSaveStillLandsOnTheFileAsItIsNo
     }
 }
 
+TEST_F(SharedFile, ASaveThatWouldPassTheSizeAFileMayHoldLeavesTheFileReadable)
+{
+    // Settings just under the cap (many stored pages), then one more value that would pass it.
+    constexpr std::size_t cap = std::size_t{16} * 1024 * 1024;
+    std::string text = "Version=1\n[Big]\n";
+    for (int i = 0; text.size() + 200 < cap - 100; ++i)
+        text += "V" + std::to_string(i) + "=" + std::string(100, 'a') + "\n";
+    writeFile(settingsFile(), text);
+    {
+        TRegIniFile reg(KLOMRegistryKey);
+        reg.WriteString("Notify1", "URL", std::string(300, 'u'));
+        EXPECT_THROW(reg.UpdateFile(), ERegistryException);
+        EXPECT_EQ(reg.ReadString("Notify1", "URL", "").size(), 300u) << "kept pending";
+        reg.EraseSection("Notify1");
+    }
+    EXPECT_EQ(readFile(settingsFile()), text);
+    ResetRegistryCache();
+    TRegIniFile again(KLOMRegistryKey);
+    EXPECT_EQ(again.ReadString("", "Version", ""), "1") << "the file can still be read";
+    EXPECT_TRUE(env.dialogs.messages().empty()) << "the erase made the last save go ahead";
+}
+
 TEST_F(SharedFile, AnotherProgramRewritingTheFileWhileTheStoreSavesNeverLosesTheUsersValues)
 {
     // A second process rewrites the file as editors do, without the lock, for as long as this
