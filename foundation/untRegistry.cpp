@@ -363,6 +363,8 @@ struct RegistryKeyModel {
     std::int64_t unsettledSince = 0;
     // Retries a save held back for that reason.
     std::unique_ptr<klom::platform::ITimer> retry;
+    // Snapshots alive: reads and writes do not look at the file.
+    int snapshots = 0;
 
     SectionValues* find(const std::string& section) { return sections.find(section); }
     const std::string* value(const std::string& section, const std::string& name)
@@ -738,6 +740,13 @@ SaveResult trySave(RegistryKeyModel& model, std::string& error)
         for (const auto& change : model.pending)
             editor.apply(change);
         std::string text = editor.text();
+        // A file past the size the reader takes could not be read again, at the next start
+        // least of all: it is not written, and the changes stay pending.
+        if (text.size() > MaxSettingsFileSize) {
+            error = "the settings would pass the " + std::to_string(MaxSettingsFileSize) +
+                    " bytes a settings file may hold";
+            return SaveResult::Failed;
+        }
         if (text != model.fileText) {
             bool changed = false;
             if (!folders().replaceFileIfUnchanged(model.fileName, text, model.stamp, changed, error)) {
@@ -865,14 +874,16 @@ const RegistryKeyModel& TRegIniFile::current() const
 {
     // A read sees the file as it is now; one that cannot be read leaves the last view.
     std::string error;
-    refresh(*model_, error);
+    if (model_->snapshots == 0)
+        refresh(*model_, error);
     return *model_;
 }
 
 void TRegIniFile::change(RegistryChange change)
 {
     std::string error;
-    refresh(*model_, error);
+    if (model_->snapshots == 0)
+        refresh(*model_, error);
     if (!applyChange(model_->sections, change))
         return;
     // What the program deletes while the file is being rewritten is not a loss to wait for.
@@ -971,6 +982,17 @@ std::vector<std::string> TRegIniFile::ReadSection(const std::string& section) co
 void TRegIniFile::UpdateFile()
 {
     save(*model_);
+}
+
+TRegistrySnapshot::TRegistrySnapshot(const std::string& keyPath)
+    : model_(loadModel(RegistryFileName(keyPath)))
+{
+    ++model_->snapshots;
+}
+
+TRegistrySnapshot::~TRegistrySnapshot()
+{
+    --model_->snapshots;
 }
 
 namespace {

@@ -88,6 +88,23 @@ private:
     std::shared_ptr<RegistryKeyModel> model_;
 };
 
+// One look at a key's file for many reads and writes: while it lives, the reads and writes of the
+// key, through any wrapper, answer from the file as it was when it began (with the program's
+// changes since), instead of looking at the file again at every call. A loop over thousands of
+// values then sees one version of the file and costs no system call for each value. Saves are
+// unchanged: they apply the changes to the file as it is when they happen.
+class TRegistrySnapshot {
+public:
+    // Raises ERegistryException as TRegIniFile does.
+    explicit TRegistrySnapshot(const std::string& keyPath);
+    ~TRegistrySnapshot();
+    TRegistrySnapshot(const TRegistrySnapshot&) = delete;
+    TRegistrySnapshot& operator=(const TRegistrySnapshot&) = delete;
+
+private:
+    std::shared_ptr<RegistryKeyModel> model_;
+};
+
 // Deletes a whole key with its sections: its file and its in-memory copy. Wrappers still open
 // on it then see an empty key. False when the file existed and could not be removed.
 bool DeleteRegistryKey(const std::string& keyPath);

@@ -33,6 +33,8 @@ void TNotifySections::Load()
 {
     byUrl_.clear();
     TRegIniFile reg(KLOMRegistryKey);
+    // Every section read from one version of the file, with one look at it.
+    const TRegistrySnapshot snapshot(KLOMRegistryKey);
     int n = 1;
     for (;; ++n) {
         const std::string url = reg.ReadString(section(n), "URL", "");
@@ -91,6 +93,8 @@ void SaveNotifySections(const std::vector<TNotifyUpdate>& updates)
     if (updates.empty())
         return;
     TRegIniFile reg(KLOMRegistryKey);
+    // One look at the file for all the rows; the save at the end applies them to it as it is.
+    const TRegistrySnapshot snapshot(KLOMRegistryKey);
     // The run of sections as written so far: each URL with its first section, and the first
     // number without a URL. Filling that number joins the sections after it to the run, so the
     // run is read on from there; every section is read once, however many rows are saved.
@@ -125,6 +129,7 @@ void SaveNotifySections(const std::vector<TNotifyUpdate>& updates)
 void ResetNotifySections()
 {
     TRegIniFile reg(KLOMRegistryKey);
+    const TRegistrySnapshot snapshot(KLOMRegistryKey);
     std::vector<int> used;
     for (int n = 1; !reg.ReadString(section(n), "URL", "").empty(); ++n)
         used.push_back(n);

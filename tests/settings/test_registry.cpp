@@ -579,6 +579,61 @@ TEST_F(SharedFile, AFileThatStaysEmptyIsSavedOntoOnceItHasBeenStillForAWhile)
     EXPECT_NE(after.find("Extra=1\n"), std::string::npos) << after;
 }
 
+TEST_F(SharedFile, ASnapshotReadsOneVersionButItsSaveStillLandsOnTheFileAsItIsNow)
+{
+    // While a snapshot lives the reads answer from the file as it was; the save looks again:
+    // it keeps what another writer added meanwhile, and holds back onto a file emptied meanwhile.
+    struct Case {
+        const char* meanwhile; // what another program leaves in the file during the snapshot
+        bool saved;
+    } cases[] = {{"[Notify1]\nURL=http://a/\n[Other]\nX=1\n", true}, {"", false}};
+    for (const Case& c : cases) {
+        ResetRegistryCache();
+        writeFile(settingsFile(), "[Notify1]\nURL=http://a/\n");
+        {
+            TRegIniFile reg(KLOMRegistryKey);
+            const TRegistrySnapshot snapshot(KLOMRegistryKey);
+            EXPECT_EQ(reg.ReadString("Notify1", "URL", ""), "http://a/");
+            replaceByEditor(c.meanwhile);
+            EXPECT_EQ(reg.ReadString("Notify1", "URL", ""), "http://a/") << "one version";
+            EXPECT_EQ(reg.ReadString("Other", "X", "<absent>"), "<absent>");
+            reg.WriteString("Notify2", "URL", "http://b/");
+            reg.UpdateFile();
+        }
+        const std::string text = readFile(settingsFile());
+        if (c.saved) {
+            EXPECT_EQ(text, std::string(c.meanwhile) + "[Notify2]\nURL=http://b/\n");
+            EXPECT_EQ(TRegIniFile(KLOMRegistryKey).ReadString("Other", "X", ""), "1") << "seen again after";
+        } else {
+            EXPECT_EQ(text, "") << "nothing saved onto the emptied file";
+            env.clock.advance(10'000);
+            EXPECT_EQ(readFile(settingsFile()), "[Notify2]\nURL=http://b/\n");
+        }
+    }
+}
+
+TEST_F(SharedFile, ASaveThatWouldPassTheSizeAFileMayHoldLeavesTheFileReadable)
+{
+    // Settings just under the cap (many stored pages), then one more value that would pass it.
+    constexpr std::size_t cap = std::size_t{16} * 1024 * 1024;
+    std::string text = "Version=1\n[Big]\n";
+    for (int i = 0; text.size() + 200 < cap - 100; ++i)
+        text += "V" + std::to_string(i) + "=" + std::string(100, 'a') + "\n";
+    writeFile(settingsFile(), text);
+    {
+        TRegIniFile reg(KLOMRegistryKey);
+        reg.WriteString("Notify1", "URL", std::string(300, 'u'));
+        EXPECT_THROW(reg.UpdateFile(), ERegistryException);
+        EXPECT_EQ(reg.ReadString("Notify1", "URL", "").size(), 300u) << "kept pending";
+        reg.EraseSection("Notify1");
+    }
+    EXPECT_EQ(readFile(settingsFile()), text);
+    ResetRegistryCache();
+    TRegIniFile again(KLOMRegistryKey);
+    EXPECT_EQ(again.ReadString("", "Version", ""), "1") << "the file can still be read";
+    EXPECT_TRUE(env.dialogs.messages().empty()) << "the erase made the last save go ahead";
+}
+
 TEST_F(SharedFile, AnotherProgramRewritingTheFileWhileTheStoreSavesNeverLosesTheUsersValues)
 {
     // A second process rewrites the file as editors do, without the lock, for as long as this
