@@ -20,7 +20,11 @@ namespace {
 // unhandled, so a push button that presses itself on Enter never comes here.
 class TEnterOnButton : public QObject {
 public:
-    explicit TEnterOnButton(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+    static constexpr const char* Name = "EnterOnButton";
+    explicit TEnterOnButton(QDialog* dialog) : QObject(dialog), dialog_(dialog)
+    {
+        setObjectName(QString::fromLatin1(Name));
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -48,8 +52,9 @@ private:
 
 void EnterPressesFocusedButton(QDialog* dialog)
 {
-    // Once per dialog, however often its frame is set.
-    if (dialog->findChild<TEnterOnButton*>(QString(), Qt::FindDirectChildrenOnly))
+    // Once per dialog, however often its frame is set. Found by its name: without a meta-object
+    // of its own, a search by its type would take any child of the dialog for it.
+    if (dialog->findChild<QObject*>(QString::fromLatin1(TEnterOnButton::Name), Qt::FindDirectChildrenOnly))
         return;
     dialog->installEventFilter(new TEnterOnButton(dialog));
 }

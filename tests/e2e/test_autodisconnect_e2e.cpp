@@ -19,22 +19,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using klom::e2e::Child;
 using klom::e2e::Harness;
 using klom::e2e::readFile;
 using klom::e2e::storedValue;
 using klom::e2e::writeFile;
-
-// A process the case started; ended at scope end should the case stop early.
-struct Child {
-    pid_t pid = -1;
-    ~Child()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            klom::e2e::waitFor(pid, 10s);
-        }
-    }
-};
 
 // A charge band of 1.00 a second, all day on every day, for the entry "isp1".
 std::string chargeBand(int freeMinutes)

@@ -14,21 +14,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using klom::e2e::Child;
 using klom::e2e::Harness;
 using klom::e2e::readFile;
 using klom::e2e::storedValue;
 using klom::e2e::writeFile;
-
-struct Child {
-    pid_t pid = -1;
-    ~Child()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            klom::e2e::waitFor(pid, 10s);
-        }
-    }
-};
 
 // "dd/mm/yy hh:mm:ss" as days since 30 December 1899; -1 when it does not read.
 double CheckpointTime(const std::string& text)

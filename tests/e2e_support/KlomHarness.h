@@ -103,6 +103,18 @@ inline int waitFor(pid_t pid, std::chrono::milliseconds timeout = std::chrono::s
     }
 }
 
+// A process a case started; ended at scope end should the case stop early.
+struct Child {
+    pid_t pid = -1;
+    ~Child()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            waitFor(pid, std::chrono::seconds(10));
+        }
+    }
+};
+
 // Waits until cond() holds, at most timeout; true when it did.
 inline bool waitUntil(const std::function<bool()>& cond,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10))
