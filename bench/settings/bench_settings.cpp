@@ -15,12 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Services.h"
-#include "platform/fake/FakeClock.h"
-#include "platform/fake/FakeDialUp.h"
-#include "platform/fake/FakeDialogs.h"
-#include "platform/fake/FakeFolders.h"
-#include "platform/fake/FakeLocale.h"
+#include "BenchServices.h"
 #include "untLogFiles.h"
 #include "untRegistry.h"
 #include "untSettings.h"
@@ -104,27 +99,8 @@ void ReportCycle(const char* file, std::uintmax_t bytes, const Cycle& c)
 
 int main()
 {
-    char pattern[] = "/tmp/klom-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made)
-        return 1;
-    const std::string base = made;
-    for (const char* sub : {"config", "data"})
-        std::filesystem::create_directories(base + "/" + sub);
-    setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-
-    klom::fake::FakeClock clock;
-    klom::fake::FakeLocale locale;
-    klom::fake::FakeDialogs dialogs;
-    klom::fake::FakeFolders folders;
-    klom::platform::FakeDialUp dialUp;
-    auto& s = klom::platform::services();
-    s.clock = &clock;
-    s.locale = &locale;
-    s.dialogs = &dialogs;
-    s.folders = &folders;
-    s.dialUp = &dialUp;
+    BenchServices bench("klom-bench-settings");
+    auto& folders = bench.folders;
 
     // The file as a first start leaves it, with a checkpoint: the small file.
     const std::string program = folders.programFolder();
@@ -168,7 +144,5 @@ int main()
     ReportCycle("big", bigBytes, big);
 
     ResetRegistryCache();
-    std::error_code ignored;
-    std::filesystem::remove_all(base, ignored);
     return 0;
 }

@@ -7,12 +7,7 @@
 // 25th, or all of them) with a new date and size; to the small file they are all new. Every
 // figure is checked against a fresh read of the file: a save that was held back or wrote a
 // row into the wrong section is reported, not timed.
-#include "platform/Services.h"
-#include "platform/fake/FakeClock.h"
-#include "platform/fake/FakeDialUp.h"
-#include "platform/fake/FakeDialogs.h"
-#include "platform/fake/FakeFolders.h"
-#include "platform/fake/FakeLocale.h"
+#include "BenchServices.h"
 #include "untMainLink.h"
 #include "untNotifyState.h"
 #include "untRegistry.h"
@@ -227,29 +222,12 @@ void Report(const char* name, int sections, const Figures& f)
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/klom-bench-notify-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made)
-        return 1;
-    const std::string base = made;
-    for (const char* sub : {"config", "data"})
-        std::filesystem::create_directories(base + "/" + sub);
-    setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+    BenchServices bench("klom-bench-notify");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
 
-    klom::fake::FakeClock clock;
-    klom::fake::FakeLocale locale;
-    klom::fake::FakeDialogs dialogs;
-    klom::fake::FakeFolders folders;
-    klom::platform::FakeDialUp dialUp;
-    auto& s = klom::platform::services();
-    s.clock = &clock;
-    s.locale = &locale;
-    s.dialogs = &dialogs;
-    s.folders = &folders;
-    s.dialUp = &dialUp;
+    auto& folders = bench.folders;
+    auto& dialogs = bench.dialogs;
     Main mainWindow;
     MainWindowLink = &mainWindow;
 
@@ -283,7 +261,5 @@ int main(int argc, char** argv)
 
     MainWindowLink = nullptr;
     ResetRegistryCache();
-    std::error_code ignored;
-    std::filesystem::remove_all(base, ignored);
     return failed ? 1 : 0;
 }
