@@ -1,13 +1,17 @@
 // Pings one address with the program's ICMP service and prints what came back: the kind of
 // socket ("datagram" or "raw"), then one line per request ("reply SIZE" or "error TEXT").
 // With BUSY, the event loop is kept busy for that many milliseconds after each request is
-// sent, before it may read the reply, and a reply's line ends with " in TIME ms".
+// sent, before it may read the reply, and a reply's line ends with " in TIME ms"; the socket is
+// then opened by a request that goes nowhere (no route) 100 ms before the first one counted,
+// since the kernel switches arrival stamps on for the system only some moments after a socket
+// asks for them, and on the loopback a reply arrives within its request's send.
 // Usage: klom_ping_probe ADDRESS COUNT [BUSY]
 #include "platform/Services.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtIcmpEcho.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -24,7 +28,14 @@ int main(int argc, char** argv)
     const std::string address = argv[1];
     int left = std::stoi(argv[2]);
     const int busyMs = argc > 3 ? std::stoi(argv[3]) : -1;
+    bool warmUp = busyMs >= 0;
     std::function<void()> next = [&] {
+        if (warmUp) {
+            warmUp = false;
+            echo.ping("10.255.255.1", 56, 64, 100,
+                      [&](const klom::platform::EchoResult&) { QTimer::singleShot(100, next); });
+            return;
+        }
         if (left-- <= 0) {
             app.quit();
             return;
