@@ -13,7 +13,6 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 // One change the program made to a key, kept until a save has applied it to the file.
 struct RegistryChange {

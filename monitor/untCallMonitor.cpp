@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <filesystem>
 
 #include "platform/Services.h"
 #include "untAutoDisconnect.h"

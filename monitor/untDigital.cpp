@@ -371,6 +371,10 @@ bool TfrmDigital::FormCreate()
         ShowDigitalDisplay();
     }
     callMonitor_->Start();
+    // No checker cycle until the call a previous run left has been looked at (below): a
+    // message box on the way runs the event loop, and a cycle would take a line that is still
+    // up for a new call and write its checkpoint over the one that run left.
+    callMonitor_->timerChecker->setEnabled(false);
     placement_.SetDisplayChangePending(false);
 
     // 23. and 24. The window at its home, unless it would reach beyond the screen.
@@ -396,6 +400,7 @@ bool TfrmDigital::FormCreate()
     if (Settings.Compact_Call_Log)
         CompactCallLog(dir);
     callMonitor_->RecoverLastCall();
+    callMonitor_->timerChecker->setEnabled(true);
     return true;
 }
 

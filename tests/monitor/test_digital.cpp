@@ -605,6 +605,58 @@ TEST_F(Digital, ExitDuringACall)
     EXPECT_EQ(callLogModes(), std::vector<int>{0});
 }
 
+// A message box at the start (here the compaction's warning about a foreign call log) runs the
+// event loop while the user reads it. A restart during a call then goes on with the same call
+// all the same: no checker cycle takes the line for a new call and writes its checkpoint over
+// the one the previous run left before the start has looked at it.
+TEST_F(Digital, ARestartDuringACallWithAMessageAtTheStartStillLogsOneWholeCall)
+{
+    struct LingeringDialogs : klom::fake::FakeDialogs {
+        klom::fake::FakeClock* clock = nullptr;
+        bool message(MessageKind kind, const std::string& text, const std::string& caption) override
+        {
+            // The user reads the box for a while; the timers fire meanwhile.
+            if (clock && kind == MessageKind::Warning)
+                clock->advance(5000);
+            return FakeDialogs::message(kind, text, caption);
+        }
+    };
+    writeSettings(kCurrentVersion);
+    TfrmDigital& w = start();
+    connect();
+    env.clock.advance(Settings.Interval_Call_Checker * 10);
+    const auto first = ReadCallCheckpoint();
+    ASSERT_TRUE(first.has_value());
+    env.dialogs.expectMessage(MessageKind::Confirmation, "Are you sure you want to exit KLOM during a call?",
+                              true);
+    w.mnuExitClick();
+
+    // A call log of foreign records, which the compaction warns about at every start.
+    const std::size_t foreign = 4;
+    KlomTestEnv::writeFile(dir() + "Logs/log.bin", std::string(foreign * 88, '\xFF'));
+    LingeringDialogs lingering;
+    lingering.clock = &env.clock;
+    lingering.expectMessage(MessageKind::Warning, "does not look like a call log");
+    klom::platform::services().dialogs = &lingering;
+    start();
+    klom::platform::services().dialogs = &env.dialogs;
+    EXPECT_TRUE(lingering.unexpected.empty());
+    EXPECT_EQ(lingering.pending(), 0u);
+    env.clock.advance(Settings.Interval_Call_Checker);
+    ASSERT_TRUE(window->Connected());
+    env.dialUp.dropAll();
+    env.clock.advance(Settings.Interval_Call_Checker);
+
+    const std::string bytes = KlomTestEnv::readFile(dir() + "Logs/log.bin");
+    ASSERT_EQ(bytes.size(), (foreign + 1) * 88) << "one record for the whole call, none recovered";
+    std::int32_t mode = -1;
+    double start = 0.0;
+    std::memcpy(&start, bytes.data() + foreign * 88, 8);
+    std::memcpy(&mode, bytes.data() + foreign * 88 + 32, 4);
+    EXPECT_EQ(mode, 0);
+    EXPECT_DOUBLE_EQ(start, first->Start);
+}
+
 TEST_F(Digital, ExitOutsideACallAsksNothing)
 {
     writeSettings(kCurrentVersion);
