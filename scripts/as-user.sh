@@ -27,7 +27,13 @@ if [ "${1:-}" != --inside ]; then
   chmod 0755 "$scratch"
   rc=0
   unshare --mount --propagation private -- "$(readlink -f "$0")" --inside "$scratch" "$@" || rc=$?
-  rm -rf "$scratch"
+  # The namespace's mounts (the checkout's bind among them) end with it; should one still be
+  # seen here, the scratch folder is left as it is rather than emptied through it.
+  if mountpoint -q "$scratch/lower" || mountpoint -q "$scratch/layer"; then
+    echo "as-user.sh: $scratch is still mounted; left as it is" >&2
+  else
+    rm -rf "$scratch"
+  fi
   exit "$rc"
 fi
 
