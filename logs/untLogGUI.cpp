@@ -38,7 +38,6 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>

@@ -27,7 +27,13 @@ if [ "${1:-}" != --inside ]; then
   chmod 0755 "$scratch"
   rc=0
   unshare --mount --propagation private -- "$(readlink -f "$0")" --inside "$scratch" "$@" || rc=$?
-  rm -rf "$scratch"
+  # The namespace's mounts (the checkout's bind among them) end with it; should one still be
+  # seen here, the scratch folder is left as it is rather than emptied through it.
+  if mountpoint -q "$scratch/lower" || mountpoint -q "$scratch/layer"; then
+    echo "as-user.sh: $scratch is still mounted; left as it is" >&2
+  else
+    rm -rf "$scratch"
+  fi
   exit "$rc"
 fi
 
@@ -46,10 +52,15 @@ layer=$scratch/layer
 mkdir "$layer"
 mount -t tmpfs -o mode=0755 klom-layer "$layer"
 mkdir "$layer/upper" "$layer/work"
-if mount -t overlay klom-user -o "lowerdir=$top,upperdir=$layer/upper,workdir=$layer/work,metacopy=on" "$top" 2>/dev/null; then
+# The overlay's options separate their paths by "," and ":", which a checkout's path may hold:
+# the checkout is named to it through a bind mount at a path of the scratch folder's own.
+lower=$scratch/lower
+mkdir "$lower"
+mount --bind "$top" "$lower"
+if mount -t overlay klom-user -o "lowerdir=$lower,upperdir=$layer/upper,workdir=$layer/work,metacopy=on" "$top" 2>/dev/null; then
   mine=()
 else
-  mount -t overlay klom-user -o "lowerdir=$top,upperdir=$layer/upper,workdir=$layer/work" "$top"
+  mount -t overlay klom-user -o "lowerdir=$lower,upperdir=$layer/upper,workdir=$layer/work" "$top"
   mine=(-type d)
 fi
 find "$top" \( -path "$top/build-asan" -o -path "$top/.git" \) -prune -o "${mine[@]}" -print0 |

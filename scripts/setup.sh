@@ -48,7 +48,10 @@ if [ ! -e /usr/sbin/policy-rc.d ]; then
   $sudo chmod +x /usr/sbin/policy-rc.d
   trap '$sudo rm -f /usr/sbin/policy-rc.d' EXIT
 fi
-"${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
+# An install that fails half way may have set up a server all the same; it is disabled below
+# like the others, since the next run would take it for one the machine had before.
+status=0
+"${apt[@]}" install -y -q --no-install-recommends "${missing[@]}" || status=$?
 
 # Their packages enable them for the next boot all the same: disable and stop what came now.
 systemd_running=0
@@ -72,3 +75,4 @@ for p in "${new_servers[@]}"; do
   fi
   echo "setup.sh: the system service of $p is left disabled (the tests start their own)"
 done
+exit "$status"

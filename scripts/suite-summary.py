@@ -6,11 +6,13 @@ RESULTS_DIR holds, for each suite in the order run, a folder NN-name with:
   title    one line: what the suite is ("plain build, as root")
   status   one line: "ran" when ctest ran, else why the suite did not run
   times    one line: build and test seconds
+  rc       one line: ctest's exit status
   out      ctest's console output
   log      ctest's LastTest.log (the output of every test, with the skips' reasons)
 Prints every suite's figures, its failed tests and its skipped tests with their reasons,
-then a closing line "total: N passed, N failed, N skipped" (a suite that did not run counts
-as one failed). Exits 1 when any suite failed or did not run, else 0.
+then a closing line "total: N passed, N failed, N skipped" (a suite that did not run, or whose
+ctest ended with an error although no test failed, counts as one failed). Exits 1 when any
+suite failed or did not run, else 0.
 """
 import os
 import re
@@ -124,6 +126,11 @@ def main():
             totals["failed"] += 1
             print(f"\n{title}: NO TEST RAN (see ctest's output above); counted as 1 failed")
             continue
+        # A ctest that was cut short (killed, or ended by an error of its own) leaves the tests
+        # after that point unlisted: the ones listed are not the whole suite.
+        rc = read(os.path.join(folder, "rc")).strip()
+        if rc not in ("", "0") and not failed:
+            failed.append(("(the suite itself)", f"ctest ended with status {rc}: not every test ran"))
         said = outputs(read(os.path.join(folder, "log")))
         extra = f", {len(disabled)} disabled" if disabled else ""
         print(f"\n{title}: {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped{extra}"

@@ -74,6 +74,7 @@ run_ctest() {
     cp "$dir/Testing/Temporary/LastTest.log" "$suite/log" 2>/dev/null
   fi
   echo "ran" >"$suite/status"
+  echo "$rc" >"$suite/rc"
   local secs=$((SECONDS - start)) times=""
   [ "$build_secs" -gt 0 ] && times="build $((build_secs / 60))m$((build_secs % 60))s, "
   echo "${times}tests $((secs / 60))m$((secs % 60))s" >"$suite/times"
