@@ -1,6 +1,8 @@
 // Files the end-to-end cases prepare for the program and read back from it.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +32,29 @@ inline std::string storedValue(const std::string& ini, const std::string& name)
         return {};
     at += key.size();
     return text.substr(at, text.find('\n', at) - at);
+}
+
+// The fields of a call record (88 bytes, as the program writes it to Logs/log.bin) that the
+// cases check; the entry's name from byte 44 on they compare as bytes.
+struct CallRecordFields {
+    double start = 0, finish = 0, including = 0, excluding = 0;
+    std::int32_t mode = 0;
+    std::uint32_t bytes = 0, speed = 0;
+};
+
+inline CallRecordFields callRecordFields(const std::string& record)
+{
+    CallRecordFields f;
+    if (record.size() < 44)
+        return f;
+    std::memcpy(&f.start, record.data(), 8);
+    std::memcpy(&f.finish, record.data() + 8, 8);
+    std::memcpy(&f.including, record.data() + 16, 8);
+    std::memcpy(&f.excluding, record.data() + 24, 8);
+    std::memcpy(&f.mode, record.data() + 32, 4);
+    std::memcpy(&f.bytes, record.data() + 36, 4);
+    std::memcpy(&f.speed, record.data() + 40, 4);
+    return f;
 }
 
 } // namespace klom::e2e

@@ -98,9 +98,7 @@ double expectAutoDisconnect(const std::string& rootValues, const std::string& se
     const std::string r = readFile(log);
     EXPECT_EQ(r.size(), 88u) << "one call record";
     if (r.size() >= 88) {
-        std::int32_t mode;
-        std::memcpy(&mode, r.data() + 32, 4);
-        EXPECT_EQ(mode, 5) << "the record's mode is \"Discon\"";
+        EXPECT_EQ(klom::e2e::callRecordFields(r).mode, 5) << "the record's mode is \"Discon\"";
         EXPECT_EQ(r.substr(44, 5), "\x04isp1");
     }
     return seconds;

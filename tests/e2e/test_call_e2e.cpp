@@ -103,16 +103,7 @@ TEST(CallEndToEnd, LineUpTrafficDropAndTheCallRecord)
 
     const std::string r = readFile(log);
     ASSERT_EQ(r.size(), 88u);
-    double start, finish, including, excluding;
-    std::int32_t mode;
-    std::uint32_t bytes, speed;
-    std::memcpy(&start, r.data(), 8);
-    std::memcpy(&finish, r.data() + 8, 8);
-    std::memcpy(&including, r.data() + 16, 8);
-    std::memcpy(&excluding, r.data() + 24, 8);
-    std::memcpy(&mode, r.data() + 32, 4);
-    std::memcpy(&bytes, r.data() + 36, 4);
-    std::memcpy(&speed, r.data() + 40, 4);
+    const auto [start, finish, including, excluding, mode, bytes, speed] = klom::e2e::callRecordFields(r);
     EXPECT_EQ(mode, 0);
     EXPECT_GE(bytes, 34000u);
     EXPECT_LT(bytes, 34000u + 20000u); // the line carried little else

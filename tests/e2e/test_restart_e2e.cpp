@@ -113,15 +113,8 @@ TEST(RestartEndToEnd, KilledDuringACallAndStartedAgainLogsOneWholeCall)
 
     const std::string r = readFile(log);
     ASSERT_EQ(r.size(), 88u) << "one call record";
-    double recordStart, finish, excluding;
-    std::int32_t mode;
-    std::uint32_t bytes, speed;
-    std::memcpy(&recordStart, r.data(), 8);
-    std::memcpy(&finish, r.data() + 8, 8);
-    std::memcpy(&excluding, r.data() + 24, 8);
-    std::memcpy(&mode, r.data() + 32, 4);
-    std::memcpy(&bytes, r.data() + 36, 4);
-    std::memcpy(&speed, r.data() + 40, 4);
+    const auto [recordStart, finish, including, excluding, mode, bytes, speed] =
+        klom::e2e::callRecordFields(r);
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(r.substr(44, 5), "\x04isp1");
     EXPECT_EQ(speed, 33600u);
