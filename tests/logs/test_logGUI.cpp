@@ -557,10 +557,7 @@ TEST_F(LogWindow, EnterPressesTheFocusedButton)
     auto check = [](QWidget* window, const char* name, const std::function<void(QWidget*)>& show) {
         const auto outcomes = klom::test::EnterOnEachButton(window, show);
         EXPECT_GE(outcomes.size(), 4u) << name;
-        for (const auto& o : outcomes)
-            EXPECT_EQ(o.pressed, std::vector<std::string>{o.focused})
-                << name << ": Enter (" << (o.key == Qt::Key_Enter ? "keypad" : "Return") << ") on "
-                << o.focused;
+        klom::test::ExpectEachButtonPressesItself(outcomes, name);
     };
     check(w.get(), "logs window", [&w](QWidget* button) {
         for (int i = 0; i < w->pageLog->count(); ++i)
@@ -573,9 +570,6 @@ TEST_F(LogWindow, EnterPressesTheFocusedButton)
              {"call", [&w] { return std::make_unique<TfrmInsertLog>(w.get()); }},
              {"adjustment", [&w] { return std::make_unique<TfrmInsertAdjuster>(w.get()); }}}) {
         const std::unique_ptr<QDialog> dialog = make();
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << name;
-        QApplication::setActiveWindow(dialog.get());
-        check(dialog.get(), name, nullptr);
+        klom::test::ExpectEnterPressesEachButtonOf(dialog.get(), name);
     }
 }

@@ -16,19 +16,8 @@
 
 using namespace options_test;
 using klom::test::EnterOnEachButton;
-using klom::test::EnterOutcome;
-
-namespace {
-
-void ExpectEachButtonPressesItself(const std::vector<EnterOutcome>& outcomes, const char* window)
-{
-    for (const auto& o : outcomes)
-        EXPECT_EQ(o.pressed, std::vector<std::string>{o.focused})
-            << window << ": Enter (" << (o.key == Qt::Key_Enter ? "keypad" : "Return") << ") on "
-            << o.focused;
-}
-
-} // namespace
+using klom::test::ExpectEachButtonPressesItself;
+using klom::test::ExpectEnterPressesEachButtonOf;
 
 // Every button of the window, the list pages' buttons, both Defaults, the title buttons and
 // the nine colour buttons included, presses itself on Enter; none lets Enter reach OK.
@@ -69,12 +58,7 @@ TEST_F(OptionsTest, EnterPressesTheFocusedButtonOfEachEntryDialog)
     };
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QDialog> dialog = make();
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << name;
-        QApplication::setActiveWindow(dialog.get());
-        const auto outcomes = EnterOnEachButton(dialog.get());
-        EXPECT_GE(outcomes.size(), 4u) << name << ": OK and Cancel, each with both keys";
-        ExpectEachButtonPressesItself(outcomes, name);
+        ExpectEnterPressesEachButtonOf(dialog.get(), name);
     }
 }
 

@@ -3,8 +3,11 @@
 // "\x7f", Return "\r", "." and "-"), Enter from the keypad with the keypad modifier, and a held
 // key as auto-repeated presses and releases before the real release. Also the table of which
 // button Enter presses with each button of a window focused.
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -118,6 +121,28 @@ inline std::vector<EnterOutcome> EnterOnEachButton(QWidget* window,
     for (QAbstractButton* b : buttons)
         QObject::disconnect(b, &QAbstractButton::clicked, b, nullptr);
     return outcomes;
+}
+
+// Each outcome pressed exactly its focused button.
+inline void ExpectEachButtonPressesItself(const std::vector<EnterOutcome>& outcomes,
+                                          const std::string& window)
+{
+    for (const auto& o : outcomes)
+        EXPECT_EQ(o.pressed, std::vector<std::string>{o.focused})
+            << window << ": Enter (" << (o.key == Qt::Key_Enter ? "keypad" : "Return") << ") on "
+            << o.focused;
+}
+
+// A dialog shown and made active, then the table of its buttons: at least OK and Cancel, each
+// with both keys, and each pressing itself.
+inline void ExpectEnterPressesEachButtonOf(QDialog* dialog, const std::string& name)
+{
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog)) << name;
+    QApplication::setActiveWindow(dialog);
+    const auto outcomes = EnterOnEachButton(dialog);
+    EXPECT_GE(outcomes.size(), 4u) << name << ": OK and Cancel, each with both keys";
+    ExpectEachButtonPressesItself(outcomes, name);
 }
 
 } // namespace klom::test

@@ -18,18 +18,12 @@
 
 using klom::platform::MessageKind;
 using klom::test::EnterOnEachButton;
+using klom::test::ExpectEachButtonPressesItself;
+using klom::test::ExpectEnterPressesEachButtonOf;
 
 namespace {
 
 class ToolsKeys : public ToolsFixture {};
-
-void ExpectEachButtonPressesItself(const std::vector<klom::test::EnterOutcome>& outcomes, const char* window)
-{
-    for (const auto& o : outcomes)
-        EXPECT_EQ(o.pressed, std::vector<std::string>{o.focused})
-            << window << ": Enter (" << (o.key == Qt::Key_Enter ? "keypad" : "Return") << ") on "
-            << o.focused;
-}
 
 } // namespace
 
@@ -67,12 +61,7 @@ TEST_F(ToolsKeys, EnterPressesTheFocusedButton)
     };
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QDialog> dialog = make();
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << name;
-        QApplication::setActiveWindow(dialog.get());
-        const auto dialogOutcomes = EnterOnEachButton(dialog.get());
-        EXPECT_GE(dialogOutcomes.size(), 4u) << name << ": OK and Cancel, each with both keys";
-        ExpectEachButtonPressesItself(dialogOutcomes, name);
+        ExpectEnterPressesEachButtonOf(dialog.get(), name);
     }
 }
 
