@@ -22,12 +22,17 @@ namespace klom::test {
 
 class CupsServer {
 public:
-    static bool available()
+    // What this machine lacks for a server, or "" when one can be started.
+    static std::string missing()
     {
         namespace fs = std::filesystem;
-        return ::geteuid() == 0 && fs::exists("/usr/sbin/cupsd") && fs::exists("/usr/sbin/lpadmin") &&
-               fs::exists("/usr/lib/cups/backend/cups-pdf") && fs::exists(Ppd) &&
-               fs::is_directory("/etc/cups");
+        if (!fs::exists("/usr/sbin/cupsd") || !fs::exists("/usr/sbin/lpadmin") || !fs::is_directory("/etc/cups"))
+            return "the package cups is needed";
+        if (!fs::exists("/usr/lib/cups/backend/cups-pdf") || !fs::exists(Ppd))
+            return "the package printer-driver-cups-pdf is needed";
+        if (::geteuid() != 0)
+            return "root is needed (cups-pdf reads its queue's configuration only from /etc/cups)";
+        return "";
     }
 
     CupsServer()

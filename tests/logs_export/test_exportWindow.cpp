@@ -563,8 +563,8 @@ TEST_F(ExportWindow, ThePrintDialogsPageRangeIsTheOneChosen)
 
 TEST_F(ExportWindow, StatisticsReportThroughACupsQueue)
 {
-    if (!klom::test::CupsServer::available())
-        GTEST_SKIP() << "cups and printer-driver-cups-pdf are needed, as root";
+    if (const auto lacking = klom::test::CupsServer::missing(); !lacking.empty())
+        GTEST_SKIP() << lacking;
     klom::test::CupsServer cups;
     std::string error;
     ASSERT_TRUE(cups.start(error)) << error;
