@@ -7,6 +7,7 @@
 #include "untCallLogStats.h"
 #include "untInsertAdjuster.h"
 #include "untInsertLog.h"
+#include "untListKeys.h"
 
 #include "untCodepage.h"
 #include "untFormLayout.h"
@@ -28,7 +29,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -210,8 +210,8 @@ void TfrmLogGUI::FormCreate()
             [this](int column) { lstvLogColumnClick(column); });
     connect(lstvLog, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popupDetail->popup(lstvLog->viewport()->mapToGlobal(at)); });
-    lstvLog->installEventFilter(this);
     lstvLog->viewport()->installEventFilter(this);
+    new TListKeys(lstvLog, [this](int key) { lstvLogKeyUp(key); });
 
     btnLogRefresh = Named(new QPushButton(QStringLiteral("&Refresh"), tabCall), "btnLogRefresh");
     btnLogReset = Named(new QPushButton(QStringLiteral("Re&set"), tabCall), "btnLogReset");
@@ -780,19 +780,15 @@ void TfrmLogGUI::mnuExportDetailClick()
 void TfrmLogGUI::lstvLogKeyUp(int key)
 {
     // The editing commands run from the keys once they are offered.
-    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && mnuRemove->isEnabled())
+    if (IsListRemoveKey(key) && mnuRemove->isEnabled())
         mnuRemove->trigger();
-    else if (key == Qt::Key_Insert && mnuInsert->isEnabled())
+    else if (IsListInsertKey(key) && mnuInsert->isEnabled())
         mnuInsert->trigger();
 }
 
 bool TfrmLogGUI::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lstvLog && event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
-            lstvLogKeyUp(key->key());
-    } else if (watched == lstvLog->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == lstvLog->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // Also on the empty part of the list, which then warns that no row is selected.
         QDialog::eventFilter(watched, event);
         lstvLogDblClick();

@@ -7,6 +7,7 @@
 #include "untSettings.h"
 #include "untTables.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -270,6 +271,11 @@ void TAutoWindowProcessor::AutoWindowEnumProc(std::uint32_t window)
     default:
         return;
     }
+    if (std::string_view(word) == "MAX" && MaximisedByRule(window, title)) {
+        // Handled and logged already, as a minimised window under a Minimise rule is.
+        deleteEntry();
+        return;
+    }
     int pos = FindPendingWindow(window);
     if (pos >= 0) {
         // A new title restarts the delay; a change of letter case alone does not.
@@ -299,12 +305,29 @@ void TAutoWindowProcessor::LogEntry(const TPendingAutoWindow& entry, int action)
         hooks_.PlaySoundEvent(SoundEvent);
 }
 
+bool TAutoWindowProcessor::MaximisedByRule(std::uint32_t window, const std::string& title) const
+{
+    const std::string upper = UpperCaseAscii(title);
+    return std::any_of(maximised_.begin(), maximised_.end(),
+                       [&](const auto& m) { return m.first == window && m.second == upper; });
+}
+
+void TAutoWindowProcessor::ForgetRestoredWindows(const std::vector<std::uint32_t>& windows)
+{
+    std::erase_if(maximised_, [&](const auto& m) {
+        return std::find(windows.begin(), windows.end(), m.first) == windows.end() ||
+               !IsWindowMaximized(m.first) || UpperCaseAscii(GetWindowTitle(m.first)) != m.second;
+    });
+}
+
 void TAutoWindowProcessor::Tick()
 {
     if (hooks_.IsDisabled && hooks_.IsDisabled())
         return;
     auto& windows = *services().windows;
-    for (std::uint32_t window : windows.topLevelWindows())
+    const std::vector<std::uint32_t> all = windows.topLevelWindows();
+    ForgetRestoredWindows(all);
+    for (std::uint32_t window : all)
         AutoWindowEnumProc(window);
     PurgeProcessedWindows();
 
@@ -326,9 +349,10 @@ void TAutoWindowProcessor::Tick()
             else
                 logged = 0;
         } else if (entry->ActionWord == "MAX") {
-            if (IsWindowMaximized(entry->Window))
+            if (IsWindowMaximized(entry->Window)) {
                 logged = 2;
-            else
+                maximised_.emplace_back(entry->Window, UpperCaseAscii(entry->Title));
+            } else
                 windows.maximize(entry->Window);
         } else if (entry->ActionWord == "MIN") {
             if (IsWindowMinimized(entry->Window))

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TAutoWindowHooks {
@@ -83,8 +84,16 @@ private:
     std::string MakeEntry(std::uint32_t window, const TAutoWindowMatch& match, const std::string& actionWord,
                           const std::string& title) const;
     void LogEntry(const TPendingAutoWindow& entry, int action);
+    bool MaximisedByRule(std::uint32_t window, const std::string& title) const;
+    void ForgetRestoredWindows(const std::vector<std::uint32_t>& windows);
 
     TAutoWindowHooks hooks_;
+    // The windows a Maximise rule has maximised and logged, each with its title in upper case.
+    // A window that exactly fills the screen once maximised (no frame, as openbox shows one)
+    // still passes every constraint, so without this it would be queued and logged again in
+    // every delay for as long as it stays maximised. It is queued again once it is no longer
+    // maximised or shows another title.
+    std::vector<std::pair<std::uint32_t, std::string>> maximised_;
 };
 
 // Texts upper-cased for comparison: only the ASCII letters a to z change.

@@ -5,6 +5,7 @@
 #include "untInsertAutoWindow.h"
 #include "untInsertCosting.h"
 #include "untInsertCostingFurtherDetail.h"
+#include "untListKeys.h"
 
 #include "untColumns.h"
 #include "untRegistry.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -78,16 +78,6 @@ std::string Capacity(const char* section, int capacity, const char* entry)
     return std::string("The ") + section + " section has a maximum capacity of " + std::to_string(capacity) +
            " entries." + ParagraphBreak + "To add another " + entry +
            " entry you will need to remove an existing entry first.";
-}
-
-// The keys of the lists, by their Qt codes only: Qt's 46 and 45 are "." and "-".
-bool IsRemoveKey(int key)
-{
-    return key == Qt::Key_Delete || key == Qt::Key_Backspace;
-}
-bool IsInsertKey(int key)
-{
-    return key == Qt::Key_Insert;
 }
 
 std::string UpperAscii(std::string text)
@@ -219,7 +209,6 @@ TConfigurationLists::TConfigurationLists(QWidget* form, QWidget* tabChargeBands,
         listOut = Named(new QListWidget(box), list);
         listOut->setGeometry(8, ListTop(box), 217, 120 - ListTop(box));
         listOut->setSelectionMode(QAbstractItemView::SingleSelection);
-        listOut->installEventFilter(this);
         addOut = Button(box, add, addCaption);
         removeOut = Button(box, remove, removeCaption);
         RightAligned({addOut, removeOut}, 233 - 8, 128);
@@ -237,6 +226,8 @@ TConfigurationLists::TConfigurationLists(QWidget* form, QWidget* tabChargeBands,
     connect(btnBrowserRemove, &QPushButton::clicked, this, [this] { btnBrowserRemoveClick(); });
     connect(btnStalledAdd, &QPushButton::clicked, this, [this] { btnStalledAddClick(); });
     connect(btnStalledRemove, &QPushButton::clicked, this, [this] { btnStalledRemoveClick(); });
+    new TListKeys(lstBrowserWindows, [this](int key) { lstBrowserWindowsKeyUp(key); });
+    new TListKeys(lstStalledWindows, [this](int key) { lstStalledWindowsKeyUp(key); });
 
     btnBrowserDefaults = Button(defaultsHost, "btnBrowserDefaults", "&Defaults");
     btnBrowserDefaults->move(0, 0);
@@ -350,10 +341,10 @@ void TConfigurationLists::BuildCostsPage()
             [this] { btnFurtherDetailsPropertiesClick(); });
     connect(btnFurtherDetailsRemove, &QPushButton::clicked, this, [this] { btnFurtherDetailsRemoveClick(); });
 
-    for (QTreeWidget* list : {lstvCostings, lstvCostingFurtherDetails}) {
-        list->installEventFilter(this);
+    for (QTreeWidget* list : {lstvCostings, lstvCostingFurtherDetails})
         list->viewport()->installEventFilter(this);
-    }
+    new TListKeys(lstvCostings, [this](int key) { lstvCostingsKeyUp(key); });
+    new TListKeys(lstvCostingFurtherDetails, [this](int key) { lstvCostingFurtherDetailsKeyUp(key); });
 }
 
 void TConfigurationLists::BuildApplicationsPage()
@@ -373,8 +364,8 @@ void TConfigurationLists::BuildApplicationsPage()
     connect(btnApplicationProperties, &QPushButton::clicked, this,
             [this] { btnApplicationPropertiesClick(); });
     connect(btnApplicationRemove, &QPushButton::clicked, this, [this] { btnApplicationRemoveClick(); });
-    lstvApplications->installEventFilter(this);
     lstvApplications->viewport()->installEventFilter(this);
+    new TListKeys(lstvApplications, [this](int key) { lstvApplicationsKeyUp(key); });
 }
 
 void TConfigurationLists::BuildAutoWindowPage()
@@ -392,8 +383,8 @@ void TConfigurationLists::BuildAutoWindowPage()
     connect(btnAutoWindowInsert, &QPushButton::clicked, this, [this] { btnAutoWindowInsertClick(); });
     connect(btnAutoWindowProperties, &QPushButton::clicked, this, [this] { btnAutoWindowPropertiesClick(); });
     connect(btnAutoWindowRemove, &QPushButton::clicked, this, [this] { btnAutoWindowRemoveClick(); });
-    lstvAutoWindow->installEventFilter(this);
     lstvAutoWindow->viewport()->installEventFilter(this);
+    new TListKeys(lstvAutoWindow, [this](int key) { lstvAutoWindowKeyUp(key); });
 }
 
 void TConfigurationLists::LayoutPage(QWidget* page)
@@ -443,20 +434,6 @@ bool TConfigurationLists::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::Resize &&
         (watched == tabChargeBands_ || watched == tabApplications_ || watched == tabAutoWindow_)) {
         LayoutPage(static_cast<QWidget*>(watched));
-    } else if (type == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == lstvCostings)
-            lstvCostingsKeyUp(key);
-        else if (watched == lstvCostingFurtherDetails)
-            lstvCostingFurtherDetailsKeyUp(key);
-        else if (watched == lstvApplications)
-            lstvApplicationsKeyUp(key);
-        else if (watched == lstvAutoWindow)
-            lstvAutoWindowKeyUp(key);
-        else if (watched == lstBrowserWindows)
-            lstBrowserWindowsKeyUp(key);
-        else if (watched == lstStalledWindows)
-            lstStalledWindowsKeyUp(key);
     } else if (type == QEvent::MouseButtonDblClick) {
         // Also on the empty part of a list, which then warns that no row is selected.
         void (TConfigurationLists::*handler)() = nullptr;
@@ -580,9 +557,9 @@ void TConfigurationLists::lstvCostingsDblClick()
 
 void TConfigurationLists::lstvCostingsKeyUp(int key)
 {
-    if (IsRemoveKey(key))
+    if (IsListRemoveKey(key))
         btnRemoveClick();
-    else if (IsInsertKey(key))
+    else if (IsListInsertKey(key))
         btnInsertClick();
 }
 
@@ -650,9 +627,9 @@ void TConfigurationLists::lstvCostingFurtherDetailsDblClick()
 
 void TConfigurationLists::lstvCostingFurtherDetailsKeyUp(int key)
 {
-    if (IsRemoveKey(key))
+    if (IsListRemoveKey(key))
         btnFurtherDetailsRemoveClick();
-    else if (IsInsertKey(key))
+    else if (IsListInsertKey(key))
         btnFurtherDetailsInsertClick();
 }
 
@@ -840,9 +817,9 @@ void TConfigurationLists::lstvApplicationsDblClick()
 
 void TConfigurationLists::lstvApplicationsKeyUp(int key)
 {
-    if (IsRemoveKey(key))
+    if (IsListRemoveKey(key))
         btnApplicationRemoveClick();
-    else if (IsInsertKey(key))
+    else if (IsListInsertKey(key))
         btnApplicationInsertClick();
 }
 
@@ -947,9 +924,9 @@ void TConfigurationLists::lstvAutoWindowDblClick()
 
 void TConfigurationLists::lstvAutoWindowKeyUp(int key)
 {
-    if (IsRemoveKey(key))
+    if (IsListRemoveKey(key))
         btnAutoWindowRemoveClick();
-    else if (IsInsertKey(key))
+    else if (IsListInsertKey(key))
         btnAutoWindowInsertClick();
 }
 
@@ -1091,17 +1068,17 @@ void TConfigurationLists::btnStalledRemoveClick()
 
 void TConfigurationLists::lstBrowserWindowsKeyUp(int key)
 {
-    if (IsRemoveKey(key))
+    if (IsListRemoveKey(key))
         btnBrowserRemoveClick();
-    else if (IsInsertKey(key))
+    else if (IsListInsertKey(key))
         btnBrowserAddClick();
 }
 
 void TConfigurationLists::lstStalledWindowsKeyUp(int key)
 {
-    if (IsRemoveKey(key))
+    if (IsListRemoveKey(key))
         btnStalledRemoveClick();
-    else if (IsInsertKey(key))
+    else if (IsListInsertKey(key))
         btnStalledAddClick();
 }
 

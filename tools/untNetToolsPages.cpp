@@ -2,6 +2,7 @@
 
 #include "untInsertPOP3.h"
 #include "untInsertToolDefault.h"
+#include "untListKeys.h"
 
 #include "untCodepage.h"
 #include "untColumns.h"
@@ -20,7 +21,6 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -241,9 +241,11 @@ TNetToolsPages::TNetToolsPages(QWidget* form, QWidget* tabFinger, QWidget* tabPi
     connect(cmdPOP3Cancel, &QPushButton::clicked, this, [this] { cmdPOP3CancelClick(); });
     connect(lstvPOP3General, &QTreeWidget::itemDoubleClicked, this, [this] { lstvPOP3GeneralDblClick(); });
 
-    for (QWidget* watched : {static_cast<QWidget*>(lstvFingerGeneral), static_cast<QWidget*>(lstvPingGeneral),
-                             static_cast<QWidget*>(lstvPOP3General), tabFinger_, tabPing_, tabPOP3_})
+    for (QWidget* watched : {tabFinger_, tabPing_, tabPOP3_})
         watched->installEventFilter(this);
+    new TListKeys(lstvFingerGeneral, [this](int key) { lstvFingerGeneralKeyUp(key); });
+    new TListKeys(lstvPingGeneral, [this](int key) { lstvPingGeneralKeyUp(key); });
+    new TListKeys(lstvPOP3General, [this](int key) { lstvPOP3GeneralKeyUp(key); });
 
     connect(&fingerGeneral_, &FingerClient::sessionConnected, this,
             [this](int error) { fingerGeneralSessionConnected(error); });
@@ -311,15 +313,6 @@ bool TNetToolsPages::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize &&
         (watched == tabFinger_ || watched == tabPing_ || watched == tabPOP3_)) {
         LayoutPage(static_cast<QWidget*>(watched));
-    } else if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-        // One command per real release: a held key also sends auto-repeated releases.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == lstvFingerGeneral)
-            lstvFingerGeneralKeyUp(key);
-        else if (watched == lstvPingGeneral)
-            lstvPingGeneralKeyUp(key);
-        else if (watched == lstvPOP3General)
-            lstvPOP3GeneralKeyUp(key);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -488,9 +481,9 @@ void TNetToolsPages::cmdFingerRemoveClick()
 
 void TNetToolsPages::lstvFingerGeneralKeyUp(int key)
 {
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
+    if (IsListRemoveKey(key))
         cmdFingerRemoveClick();
-    else if (key == Qt::Key_Insert)
+    else if (IsListInsertKey(key))
         cmdFingerInsertClick();
 }
 
@@ -524,9 +517,9 @@ void TNetToolsPages::cmdPingRemoveClick()
 
 void TNetToolsPages::lstvPingGeneralKeyUp(int key)
 {
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
+    if (IsListRemoveKey(key))
         cmdPingRemoveClick();
-    else if (key == Qt::Key_Insert)
+    else if (IsListInsertKey(key))
         cmdPingInsertClick();
 }
 
@@ -586,9 +579,9 @@ void TNetToolsPages::cmdPOP3RemoveClick()
 
 void TNetToolsPages::lstvPOP3GeneralKeyUp(int key)
 {
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
+    if (IsListRemoveKey(key))
         cmdPOP3RemoveClick();
-    else if (key == Qt::Key_Insert)
+    else if (IsListInsertKey(key))
         cmdPOP3InsertClick();
 }
 

@@ -1,6 +1,7 @@
 #include "untTools.h"
 
 #include "untInsertPasswordKeeper.h"
+#include "untListKeys.h"
 #include "untMasterPassword.h"
 #include "untNetToolsPages.h"
 #include "untPasswordDatabase.h"
@@ -415,8 +416,11 @@ void TfrmTools::CreatePasswordKeeperPage()
     lstvPasswordKeeper = NewReportList(groupPasswordKeeper, "lstvPasswordKeeper",
                                        {"Company", "User Name", "Password", "Comments", "Record_Number"});
     lstvPasswordKeeper->setColumnHidden(4, true);
-    lstvPasswordKeeper->installEventFilter(this);
     lstvPasswordKeeper->viewport()->installEventFilter(this);
+    new TListKeys(lstvPasswordKeeper, [this](int key) {
+        if (lstvPasswordKeeper->isEnabled())
+            RunGuarded([this, key] { lstvPasswordKeeperKeyUp(key); });
+    });
 
     btnPasswordRefresh = Button(groupPasswordKeeper, "btnPasswordRefresh", "&Refresh");
     btnPasswordInsert = Button(groupPasswordKeeper, "btnPasswordInsert", "&Insert");
@@ -970,9 +974,9 @@ void TfrmTools::btnPasswordViewClick()
 
 void TfrmTools::lstvPasswordKeeperKeyUp(int key)
 {
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace)
+    if (IsListRemoveKey(key))
         btnPasswordRemoveClick();
-    else if (key == Qt::Key_Insert)
+    else if (IsListInsertKey(key))
         btnPasswordInsertClick();
 }
 
@@ -983,11 +987,7 @@ void TfrmTools::lstvPasswordKeeperDblClick()
 
 bool TfrmTools::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lstvPasswordKeeper && event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && lstvPasswordKeeper->isEnabled())
-            RunGuarded([this, k = key->key()] { lstvPasswordKeeperKeyUp(k); });
-    } else if (watched == lstvPasswordKeeper->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == lstvPasswordKeeper->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // Also on the empty part of the list, which then warns that no row is selected.
         QDialog::eventFilter(watched, event);
         if (lstvPasswordKeeper->isEnabled())

@@ -267,8 +267,55 @@ TEST_F(AutoWindowsTest, MinimiseAndMaximiseAreLoggedOnceTheyHaveTakenEffect)
     EXPECT_EQ(records[1].Action, 2);
     EXPECT_EQ(sounds.size(), 2u);
     EXPECT_TRUE(PendingAutoWindows.empty());
-    tickAfter(500); // both still match, so both are queued again, but nothing more is logged yet
+    tickAfter(500); // both still match, but neither is queued again while it keeps its state
     EXPECT_EQ(log().size(), 2u);
+}
+
+// A window that exactly fills the screen once maximised (no frame, as openbox shows a maximised
+// browser) passes even a 100 % constraint. It is logged once per title while it stays
+// maximised, and handled again once the user has restored it.
+TEST_F(AutoWindowsTest, AWindowMaximisedToTheScreenIsLoggedOncePerTitle)
+{
+    addRule(0, "Big", 2, 5);
+    auto big = env.windows.add("Big - Microsoft");
+    auto cycles = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            tickAfter(500);
+    };
+    processor.Tick();
+    tickAfter(5001);
+    ASSERT_EQ(env.windows.count(WindowAction::Maximize, big), 1u);
+    const klom::platform::Rect screen = env.windows.find(big)->rect;
+    EXPECT_EQ(screen.width() * screen.height(), 800 * 600); // all of the screen, no more
+    cycles(1);
+    ASSERT_EQ(log().size(), 1u);
+    cycles(40); // four delays
+    EXPECT_EQ(log().size(), 1u);
+    EXPECT_EQ(sounds.size(), 1u);
+    EXPECT_FALSE(pending(big));
+
+    // A change of letter case is no new title; a new title is logged once more, as it is.
+    env.windows.setTitle(big, "BIG - MICROSOFT");
+    cycles(20);
+    EXPECT_EQ(log().size(), 1u);
+    env.windows.setTitle(big, "Big news - Microsoft");
+    cycles(40);
+    auto records = log();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].Title, "Big news - Microsoft");
+    EXPECT_EQ(records[1].Action, 2);
+    EXPECT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(env.windows.count(WindowAction::Maximize, big), 1u); // it was maximised already
+
+    // Restored by the user: queued anew, maximised again after the delay, and logged once.
+    env.windows.find(big)->maximized = false;
+    env.windows.find(big)->rect = {0, 0, 400, 300};
+    cycles(1);
+    ASSERT_TRUE(pending(big));
+    cycles(40);
+    EXPECT_EQ(env.windows.count(WindowAction::Maximize, big), 2u);
+    EXPECT_EQ(log().size(), 3u);
+    EXPECT_EQ(sounds.size(), 3u);
 }
 
 TEST_F(AutoWindowsTest, AWindowMaximisedBeyondTheScreenIsNotLogged)

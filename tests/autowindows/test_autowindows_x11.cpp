@@ -93,6 +93,38 @@ TEST_F(AutoWindowsTest, RealWindowsAreHandledAfterTheirDelayAndLoggedByteByByte)
     EXPECT_TRUE(file == bytes);
 }
 
+// openbox maximises a window to exactly the screen, frame included, so that it still passes a
+// 100 % constraint: it is logged once, however many cycles it stays maximised.
+TEST_F(AutoWindowsTest, ARealWindowMaximisedToTheScreenIsLoggedOnce)
+{
+    KLOM_IN_HARNESS(Harness::X11);
+    klom::platform::X11Windows x;
+    ASSERT_TRUE(x.available());
+    klom::platform::services().windows = &x;
+    BrowserTitles[1] = "KLOM Browser";
+    addRule(0, "Maximise me", 2, 5);
+    XMessage maximising("Maximise me - KLOM Browser");
+    const std::uint32_t id = klom::e2e::waitForWindow("Maximise me - KLOM Browser");
+    ASSERT_NE(id, 0u);
+
+    processor.Tick();
+    tickAfter(5001);
+    ASSERT_TRUE(klom::e2e::waitUntil([&] { return x.isMaximized(id); }));
+    const double screen = static_cast<double>(x.screenWidth()) * x.screenHeight();
+    ASSERT_TRUE(klom::e2e::waitUntil([&] {
+        const auto r = x.rect(id);
+        return static_cast<double>(r.width()) * r.height() == screen;
+    })) << x.rect(id).width()
+        << "x" << x.rect(id).height();
+    tickAfter(500);
+    ASSERT_EQ(log().size(), 1u);
+    for (int i = 0; i < 24; ++i) // two delays and more
+        tickAfter(500);
+    EXPECT_EQ(log().size(), 1u);
+    EXPECT_EQ(sounds.size(), 1u);
+    EXPECT_FALSE(pending(id));
+}
+
 TEST_F(AutoWindowsTest, AlternativeDetectorSeesARealConnectedToWindow)
 {
     KLOM_IN_HARNESS(Harness::X11);

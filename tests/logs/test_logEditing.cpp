@@ -1,5 +1,6 @@
 // The logs window's editing of the call log (Insert, Properties, Remove, Adjuster with their
-// dialogs) and its auto-window page, on fixture logs, checked in the files' bytes.
+// dialogs, and the keys of the list) and its auto-window page, on fixture logs, checked in the
+// files' bytes.
 #include "untAutoWindowLogFurtherDetails.h"
 #include "untCallLogModel.h"
 #include "untInsertAdjuster.h"
@@ -7,6 +8,7 @@
 #include "untLogGUI.h"
 
 #include "KlomTestEnv.h"
+#include "X11Keys.h"
 #include "untCost.h"
 #include "untLogFiles.h"
 #include "untTables.h"
@@ -747,4 +749,46 @@ TEST_F(LogEditing, AutoWindowResetDeletesTheLogOnlyAfterYes)
     AppendAutoWindowLog(AwLogFile());
     QTest::mouseClick(window->cmdRefresh, Qt::LeftButton);
     EXPECT_EQ(window->lstvAutoWindowLog->topLevelItemCount(), 1);
+}
+
+// The call log list acts once per key press, on the key that was pressed: Delete asks and
+// removes the selected call, Insert opens the entry dialog, "." and "-" (Qt's 46 and 45) do
+// nothing, whatever the release reads and however X11 repeats a held key. No key acts on the
+// auto-window log, whose records cannot be removed one by one.
+TEST_F(LogEditing, TheListsActOncePerKeyPressOnThePressedKey)
+{
+    auto window = Open();
+    auto callsHeld = [this] {
+        int n = 0;
+        for (const auto& r : ReadCallLog(LogFile()))
+            n += r.Deleted == 0 ? 1 : 0;
+        return n;
+    };
+    klom::test::KeyedList calls{
+        "call log", window->lstvLog,
+        [&] {
+            window->listvSections->setCurrentRow(0);
+            std::filesystem::remove(LogFile());
+            WriteLog({Call(Now - 4 * Hour, Now - 3 * Hour, 1.0), Call(Now - 2 * Hour, Now - Hour, 2.0)});
+            window->btnLogRefreshClick();
+            Select(*window, {1});
+        },
+        callsHeld};
+    calls.expectRemove = [this] {
+        env.dialogs.expectMessage(klom::platform::MessageKind::Confirmation,
+                                  "Are you sure you want to delete the selected log entries?", true);
+    };
+    klom::test::KeyedList autoWindows{
+        "auto-window log", window->lstvAutoWindowLog,
+        [&] {
+            window->listvSections->setCurrentRow(1);
+            std::filesystem::remove(AwLogFile());
+            AppendAutoWindowRecord(AwLogFile(), Handled(Now - Hour, "A", "a", 0));
+            AppendAutoWindowRecord(AwLogFile(), Handled(Now, "B", "b", 2));
+            window->cmdRefreshClick();
+            window->lstvAutoWindowLog->setCurrentItem(window->lstvAutoWindowLog->topLevelItem(0));
+        },
+        [this] { return static_cast<int>(ReadAutoWindowLog(AwLogFile()).size()); }};
+    autoWindows.hasKeys = false;
+    klom::test::ExpectListKeySequences(env.dialogs, {calls, autoWindows});
 }

@@ -69,8 +69,11 @@ protected:
     }
 
     static void Select(QTreeWidget* list, int row) { list->setCurrentItem(list->topLevelItem(row)); }
+    // A key pressed and let go in the widget: the lists act on the release of a press they saw.
     static void KeyUp(QWidget* widget, Qt::Key key)
     {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QApplication::sendEvent(widget, &release);
     }

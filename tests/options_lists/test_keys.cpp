@@ -1,6 +1,6 @@
 // The keyboard on the list pages and in their entry dialogs, with the keys as X11 sends them:
-// only Delete, Backspace and Insert act on a list ("." and "-" are Qt's 46 and 45), and Enter
-// on a focused button presses that button, Cancel and the chooser's "..." included.
+// the lists act once per key press on the pressed key (only Delete, Backspace and Insert), and
+// Enter on a focused button presses that button, Cancel and the chooser's "..." included.
 #include "ListsFixture.h"
 #include "X11Keys.h"
 #include "untInsertApplication.h"
@@ -15,9 +15,7 @@
 #include <QTest>
 
 using klom::platform::MessageKind;
-using klom::test::DeleteText;
 using klom::test::X11Enter;
-using klom::test::X11Key;
 
 namespace {
 
@@ -31,81 +29,83 @@ int Used(const auto& table, auto isUsed)
 
 } // namespace
 
-TEST_F(ListsTest, OnlyDeleteBackspaceAndInsertActOnTheLists)
+// Each list acts once per key press, on the key that was pressed: Delete and Backspace remove
+// the selected entry without a question, Insert runs Insert, "." and "-" (Qt's 46 and 45) and
+// every other key do nothing, whatever the release reads and however X11 repeats a held key.
+TEST_F(ListsTest, EachListActsOncePerKeyPressOnThePressedKey)
 {
-    struct Case {
-        const char* name;
-        QWidget* list;
-        std::function<void()> fill;
-        std::function<int()> count;
-    };
-    const Case cases[] = {
-        {"charge bands", lists->lstvCostings,
-         [] {
-             CostingEntries[1] = {"Default", 0.0, 0.5, 127, 0.01, 0};
-             CostingEntries[2] = {"Default", 0.5, 0.99, 127, 0.02, 0};
-         },
-         [] { return Used(CostingEntries, [](const auto& e) { return e.ChargePerMin != -1.0; }); }},
-        {"further details", lists->lstvCostingFurtherDetails,
-         [] {
-             FurtherDetailEntries[1] = {"Default", "Minimum Charge", "0.1"};
-             FurtherDetailEntries[2] = {"Default", "Connection Charge", "0.2"};
-         },
-         [] { return Used(FurtherDetailEntries, [](const auto& e) { return !e.Value.empty(); }); }},
-        {"applications", lists->lstvApplications,
-         [] {
-             ApplicationEntries[1] = {"/opt/a", "/opt", "", 0, 1, 1};
-             ApplicationEntries[2] = {"/opt/b", "/opt", "", 0, 1, 1};
-         },
-         [] { return Used(ApplicationEntries, [](const auto& e) { return !e.Filename.empty(); }); }},
-        {"auto-window rules", lists->lstvAutoWindow,
-         [] {
-             AutoWindowEntries[1] = {"Alpha", 0, 0, 3};
-             AutoWindowEntries[2] = {"Beta", 0, 0, 3};
-         },
-         [] { return Used(AutoWindowEntries, [](const auto& e) { return !e.Window_String.empty(); }); }},
-        {"browser titles", lists->lstBrowserWindows,
-         [] {
-             BrowserTitles[1] = "Opera";
-             BrowserTitles[2] = "Lynx";
-         },
-         [] { return Used(BrowserTitles, [](const auto& e) { return !e.empty(); }); }},
-        {"stalled titles", lists->lstStalledWindows,
-         [] {
-             StalledTitles[1] = "Opera";
-             StalledTitles[2] = "Lynx";
-         },
-         [] { return Used(StalledTitles, [](const auto& e) { return !e.empty(); }); }},
-    };
-    for (const auto& c : cases) {
-        c.fill();
-        lists->FillLists();
-        ASSERT_EQ(c.count(), 2) << c.name;
-        if (auto* tree = qobject_cast<QTreeWidget*>(c.list))
+    auto selectFirst = [](QWidget* list) {
+        if (auto* tree = qobject_cast<QTreeWidget*>(list))
             Select(tree, 0);
         else
-            static_cast<QListWidget*>(c.list)->setCurrentRow(0);
-        {
-            // No dialog and no message: these keys do nothing at all.
-            const auto guard = NoDialogGuard();
-            const std::pair<Qt::Key, const char*> others[] = {
-                {Qt::Key_Period, "."}, {Qt::Key_Minus, "-"}, {Qt::Key_Comma, ","}, {Qt::Key_Plus, "+"}};
-            for (const auto& [key, text] : others) {
-                X11Key(c.list, key, QString::fromLatin1(text));
-                QApplication::processEvents();
-                EXPECT_EQ(c.count(), 2) << c.name << " after " << text;
-            }
-            EXPECT_TRUE(env.dialogs.shown.empty()) << c.name;
-        }
-        // Delete as X11 sends it removes the selected entry, without a question.
-        if (auto* tree = qobject_cast<QTreeWidget*>(c.list))
-            Select(tree, 0);
-        else
-            static_cast<QListWidget*>(c.list)->setCurrentRow(0);
-        X11Key(c.list, Qt::Key_Delete, DeleteText);
-        EXPECT_EQ(c.count(), 1) << c.name;
-        env.dialogs.shown.clear();
+            static_cast<QListWidget*>(list)->setCurrentRow(0);
+    };
+    auto keyed = [&](const char* name, QWidget* list, std::function<void()> put, std::function<int()> count) {
+        return klom::test::KeyedList{name, list,
+                                     [this, list, put, selectFirst] {
+                                         put();
+                                         lists->FillLists();
+                                         selectFirst(list);
+                                     },
+                                     std::move(count)};
+    };
+    std::vector<klom::test::KeyedList> cases = {
+        keyed(
+            "charge bands", lists->lstvCostings,
+            [] {
+                ClearCostingEntries();
+                CostingEntries[1] = {"Default", 0.0, 0.5, 127, 0.01, 0};
+                CostingEntries[2] = {"Default", 0.5, 0.99, 127, 0.02, 0};
+            },
+            [] { return Used(CostingEntries, [](const auto& e) { return e.ChargePerMin != -1.0; }); }),
+        keyed(
+            "further details", lists->lstvCostingFurtherDetails,
+            [] {
+                ClearFurtherDetailEntries();
+                FurtherDetailEntries[1] = {"Default", "Minimum Charge", "0.1"};
+                FurtherDetailEntries[2] = {"Default", "Connection Charge", "0.2"};
+            },
+            [] { return Used(FurtherDetailEntries, [](const auto& e) { return !e.Value.empty(); }); }),
+        keyed(
+            "applications", lists->lstvApplications,
+            [] {
+                ClearApplicationEntries();
+                ApplicationEntries[1] = {"/opt/a", "/opt", "", 0, 1, 1};
+                ApplicationEntries[2] = {"/opt/b", "/opt", "", 0, 1, 1};
+            },
+            [] { return Used(ApplicationEntries, [](const auto& e) { return !e.Filename.empty(); }); }),
+        keyed(
+            "auto-window rules", lists->lstvAutoWindow,
+            [] {
+                ClearAutoWindowEntries();
+                AutoWindowEntries[1] = {"Alpha", 0, 0, 3};
+                AutoWindowEntries[2] = {"Beta", 0, 0, 3};
+            },
+            [] { return Used(AutoWindowEntries, [](const auto& e) { return !e.Window_String.empty(); }); }),
+        keyed(
+            "browser titles", lists->lstBrowserWindows,
+            [] {
+                ClearBrowserTitles();
+                BrowserTitles[1] = "Opera";
+                BrowserTitles[2] = "Lynx";
+            },
+            [] { return Used(BrowserTitles, [](const auto& e) { return !e.empty(); }); }),
+        keyed(
+            "stalled titles", lists->lstStalledWindows,
+            [] {
+                ClearStalledTitles();
+                StalledTitles[1] = "Opera";
+                StalledTitles[2] = "Lynx";
+            },
+            [] { return Used(StalledTitles, [](const auto& e) { return !e.empty(); }); }),
+    };
+    // The application dialog asks for the program first; the title lists ask in an input box.
+    cases[2].expectInsert = [this] { env.dialogs.expectOpenFile(std::nullopt); };
+    for (int i : {4, 5}) {
+        cases[static_cast<std::size_t>(i)].expectInsert = [this] { env.dialogs.expectInput(std::nullopt); };
+        cases[static_cast<std::size_t>(i)].insertDialogs = 0;
     }
+    klom::test::ExpectListKeySequences(env.dialogs, cases);
 }
 
 // Enter with the focus on Cancel cancels, and Enter on the application dialog's "..." opens

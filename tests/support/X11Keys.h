@@ -1,8 +1,11 @@
 #pragma once
 // Keys as X11 delivers them to a Qt program: the key code with the text the key types (Delete
-// "\x7f", Return "\r", "." and "-"), Enter from the keypad with the keypad modifier, and a held
-// key as auto-repeated presses and releases before the real release. Also the table of which
-// button Enter presses with each button of a window focused.
+// "\x7f", Return "\r", "." and "-") and Enter from the keypad with the keypad modifier. Also
+// the table of which button Enter presses with each button of a window focused, and the table
+// of key sequences (held keys with their repeats, keypad keys read with and without Shift)
+// that every list with keys is run through.
+#include "platform/fake/FakeDialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -37,22 +41,6 @@ inline void X11Key(QWidget* widget, Qt::Key key, const QString& text, bool autoR
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, ModifiersOf(key), text, autoRepeat);
     QApplication::sendEvent(widget, &release);
-}
-
-// A key held down: repeats auto-repeated press and release pairs, then the real press and
-// release (X11 sends the first press as a real one and every later pair as repeats).
-inline void X11HeldKey(QWidget* widget, Qt::Key key, const QString& text, int repeats)
-{
-    QKeyEvent first(QEvent::KeyPress, key, ModifiersOf(key), text, false);
-    QApplication::sendEvent(widget, &first);
-    for (int i = 0; i < repeats; ++i) {
-        QKeyEvent release(QEvent::KeyRelease, key, ModifiersOf(key), text, true);
-        QApplication::sendEvent(widget, &release);
-        QKeyEvent press(QEvent::KeyPress, key, ModifiersOf(key), text, true);
-        QApplication::sendEvent(widget, &press);
-    }
-    QKeyEvent last(QEvent::KeyRelease, key, ModifiersOf(key), text, false);
-    QApplication::sendEvent(widget, &last);
 }
 
 // Enter on whatever has the focus now.
@@ -143,6 +131,194 @@ inline void ExpectEnterPressesEachButtonOf(QDialog* dialog, const std::string& n
     const auto outcomes = EnterOnEachButton(dialog);
     EXPECT_GE(outcomes.size(), 4u) << name << ": OK and Cancel, each with both keys";
     ExpectEachButtonPressesItself(outcomes, name);
+}
+
+// ---- Key sequences on the lists ----------------------------------------------------------
+
+// One key event as Qt hands it over from X11: the Qt key code, the X key code (Qt's native scan
+// code) and keysym (native virtual key), the text, the modifiers, the X server's time in ms,
+// and whether Qt marked it as an auto-repeat.
+struct X11KeyEvent {
+    QEvent::Type type;
+    int key;
+    quint32 keycode;
+    quint32 keysym;
+    QString text;
+    Qt::KeyboardModifiers modifiers;
+    quint64 time;
+    bool autoRepeat = false;
+};
+
+inline void SendX11Keys(QWidget* widget, const std::vector<X11KeyEvent>& events)
+{
+    for (const X11KeyEvent& e : events) {
+        const quint32 state = (e.modifiers & Qt::ShiftModifier) ? 0x1 : 0x0; // NumLock off
+        QKeyEvent event(e.type, e.key, e.modifiers, e.keycode, e.keysym, state, e.text, e.autoRepeat);
+        event.setTimestamp(e.time);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// A physical key as one keyboard state reads it (X key code, keysym, Qt key, text, modifiers).
+struct X11KeyCap {
+    quint32 keycode;
+    quint32 keysym;
+    int key;
+    QString text;
+    Qt::KeyboardModifiers modifiers;
+
+    X11KeyEvent press(quint64 time, bool autoRepeat = false) const
+    {
+        return make(QEvent::KeyPress, time, autoRepeat);
+    }
+    X11KeyEvent release(quint64 time, bool autoRepeat = false) const
+    {
+        return make(QEvent::KeyRelease, time, autoRepeat);
+    }
+
+private:
+    X11KeyEvent make(QEvent::Type type, quint64 time, bool autoRepeat) const
+    {
+        return {type, key, keycode, keysym, text, modifiers, time, autoRepeat};
+    }
+};
+
+enum class ListKeyEffect { Nothing, Removes, Inserts };
+
+struct ListKeySequence {
+    std::string name;
+    std::vector<X11KeyEvent> events;
+    ListKeyEffect effect;
+};
+
+// What the list keys meet on a PC keyboard under X11, NumLock off.
+inline std::vector<ListKeySequence> ListKeySequences()
+{
+    using enum ListKeyEffect;
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier, kp = Qt::KeypadModifier;
+    const X11KeyCap del{119, 0xffff, Qt::Key_Delete, DeleteText, none};
+    const X11KeyCap ins{118, 0xff63, Qt::Key_Insert, {}, none};
+    const X11KeyCap back{22, 0xff08, Qt::Key_Backspace, QStringLiteral("\b"), none};
+    const X11KeyCap shiftDown{50, 0xffe1, Qt::Key_Shift, {}, shift};
+    const X11KeyCap shiftUp{50, 0xffe1, Qt::Key_Shift, {}, none};
+    const X11KeyCap period{60, 0x2e, Qt::Key_Period, QStringLiteral("."), none};
+    const X11KeyCap minus{20, 0x2d, Qt::Key_Minus, QStringLiteral("-"), none};
+    const X11KeyCap comma{59, 0x2c, Qt::Key_Comma, QStringLiteral(","), none};
+    const X11KeyCap plus{21, 0x2b, Qt::Key_Plus, QStringLiteral("+"), shift};
+    const X11KeyCap kpMinus{82, 0xffad, Qt::Key_Minus, QStringLiteral("-"), kp};
+    // Keypad "." and "0": Delete and Insert with NumLock off, "." and "0" with Shift down.
+    const X11KeyCap kpDelete{91, 0xff9f, Qt::Key_Delete, DeleteText, kp};
+    const X11KeyCap kpDecimal{91, 0xffae, Qt::Key_Period, QStringLiteral("."), shift | kp};
+    const X11KeyCap kpInsert{90, 0xff9e, Qt::Key_Insert, {}, kp};
+    const X11KeyCap kp0{90, 0xffb0, Qt::Key_0, QStringLiteral("0"), shift | kp};
+
+    auto tap = [](const X11KeyCap& k, quint64 t) { return std::vector{k.press(t), k.release(t + 90)}; };
+    // A held key: the first press, then X11's repeat pairs (release and press at one server
+    // time, every 40 ms after 500 ms), then the real release. markedFrom: the first pair that
+    // Qt marks as auto-repeat (on a busy machine it need not mark any).
+    auto held = [](const X11KeyCap& k, int pairs, int markedFrom) {
+        std::vector<X11KeyEvent> e{k.press(5000)};
+        for (int i = 0; i < pairs; ++i) {
+            const quint64 t = 5500 + 40 * static_cast<quint64>(i);
+            e.push_back(k.release(t, i >= markedFrom));
+            e.push_back(k.press(t, i >= markedFrom));
+        }
+        e.push_back(k.release(5500 + 40 * static_cast<quint64>(pairs) + 20));
+        return e;
+    };
+    auto join = [](std::initializer_list<std::vector<X11KeyEvent>> parts) {
+        std::vector<X11KeyEvent> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+
+    std::vector<X11KeyEvent> pressesOnly{del.press(5000)};
+    for (int i = 0; i < 5; ++i)
+        pressesOnly.push_back(del.press(5500 + 40 * static_cast<quint64>(i)));
+    pressesOnly.push_back(del.release(5800));
+
+    return {
+        {"Delete", tap(del, 1000), Removes},
+        {"Backspace", tap(back, 1000), Removes},
+        {"Insert", tap(ins, 1000), Inserts},
+        {"\".\", \"-\", \",\", \"+\" and keypad \"-\"",
+         join({tap(period, 1000), tap(minus, 1200), tap(comma, 1400), tap(plus, 1600), tap(kpMinus, 1800)}),
+         Nothing},
+        {"Shift+keypad \".\" let go after Shift (the release reads keypad Delete)",
+         {shiftDown.press(1000), kpDecimal.press(1100), shiftUp.release(1200), kpDelete.release(1300)},
+         Nothing},
+        {"Shift+keypad \"0\" let go after Shift (the release reads keypad Insert)",
+         {shiftDown.press(1000), kp0.press(1100), shiftUp.release(1200), kpInsert.release(1300)},
+         Nothing},
+        {"keypad Delete let go with Shift down (the release reads \".\")",
+         {kpDelete.press(1000), shiftDown.press(1100), kpDecimal.release(1200), shiftUp.release(1300)},
+         Removes},
+        {"Delete held, every repeat marked", held(del, 25, 0), Removes},
+        {"Delete held on a busy machine, no repeat marked", held(del, 25, 25), Removes},
+        {"Delete held on a busy machine, the first repeat not marked", held(del, 25, 1), Removes},
+        {"Delete held, repeats as presses only", pressesOnly, Removes},
+        {"Insert held on a busy machine, no repeat marked", held(ins, 25, 25), Inserts},
+        {"Delete let go without its press", {del.release(1000)}, Nothing},
+        {"Insert let go without its press", {ins.release(1000)}, Nothing},
+    };
+}
+
+// A list with keys, for the table: fill puts two entries in and selects the first; count says
+// how many entries the list's table holds.
+struct KeyedList {
+    std::string name;
+    QWidget* list;
+    std::function<void()> fill;
+    std::function<int()> count;
+    // Script what a removal asks before it removes (the call log asks); may be empty.
+    std::function<void()> expectRemove = {};
+    // Script what an insert asks through the dialogs service and answer it with Cancel; may be
+    // empty.
+    std::function<void()> expectInsert = {};
+    int insertDialogs = 1; // entry dialogs an insert shows (each is cancelled)
+    bool hasKeys = true;   // false: no key acts on the list
+};
+
+// Runs every sequence over every list: each one removes one entry, inserts once or does nothing,
+// and shows nothing it was not asked to (no warning about a missing selection).
+inline void ExpectListKeySequences(klom::fake::FakeDialogs& dialogs, const std::vector<KeyedList>& lists)
+{
+    for (const KeyedList& l : lists) {
+        for (const ListKeySequence& seq : ListKeySequences()) {
+            const std::string what = l.name + ": " + seq.name;
+            l.fill();
+            const int before = l.count();
+            ASSERT_EQ(before, 2) << what;
+            const ListKeyEffect effect = l.hasKeys ? seq.effect : ListKeyEffect::Nothing;
+            if (effect == ListKeyEffect::Removes && l.expectRemove)
+                l.expectRemove();
+            if (effect == ListKeyEffect::Inserts && l.expectInsert)
+                l.expectInsert();
+            dialogs.shown.clear();
+            // Entry dialogs are counted and cancelled as they come up.
+            int shownDialogs = 0;
+            QTimer guard;
+            guard.setInterval(0);
+            QObject::connect(&guard, &QTimer::timeout, [&shownDialogs] {
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    ++shownDialogs;
+                    modal->reject();
+                }
+            });
+            guard.start();
+            SendX11Keys(l.list, seq.events);
+            QApplication::processEvents();
+            guard.stop();
+
+            EXPECT_EQ(before - l.count(), effect == ListKeyEffect::Removes ? 1 : 0) << what;
+            EXPECT_EQ(shownDialogs, effect == ListKeyEffect::Inserts ? l.insertDialogs : 0) << what;
+            EXPECT_EQ(dialogs.pending(), 0u) << what << ": a scripted question was not asked";
+            for (const auto& d : dialogs.unexpected)
+                ADD_FAILURE() << what << ": unexpected dialog: " << d.text;
+            dialogs.unexpected.clear();
+        }
+    }
 }
 
 } // namespace klom::test

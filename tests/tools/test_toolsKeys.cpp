@@ -1,6 +1,6 @@
 // The tools window's keyboard and its OK over files that cannot be written: Enter on each
-// button of the window and of its dialogs, a held Delete on the finger, ping and POP3 lists
-// (X11's auto-repeat), and OK that keeps the window open when the settings or the password
+// button of the window and of its dialogs, the keys of the finger, ping, POP3 and password
+// lists as X11 sends them, and OK that keeps the window open when the settings or the password
 // file cannot be saved.
 #include "ToolsFixture.h"
 #include "X11Keys.h"
@@ -65,55 +65,72 @@ TEST_F(ToolsKeys, EnterPressesTheFocusedButton)
     }
 }
 
-// X11 repeats a held key as auto-repeated presses and releases: one entry goes, once, on the
-// real release, and no warning about a missing selection follows.
-TEST_F(ToolsKeys, AHeldDeleteRemovesOneEntry)
+// The finger, ping, POP3 and password lists act once per key press, on the key that was
+// pressed: a held Delete removes one entry and warns of nothing, also on a busy machine where
+// Qt does not mark X11's repeats, and "." and "-" (Qt's 46 and 45) do nothing.
+TEST_F(ToolsKeys, EachListActsOncePerKeyPressOnThePressedKey)
 {
     auto w = Open();
     QApplication::setActiveWindow(w.get());
-    ClearFingerEntries();
-    ClearPingEntries();
-    for (auto& account : POP3Entries)
-        account = {};
-    for (int i = 1; i <= 4; ++i) {
-        FingerEntries[i] = {"user" + std::to_string(i) + "@localhost", "", false};
-        PingEntries[i] = {"host" + std::to_string(i), "", false};
-        POP3Entries[i] = {"server" + std::to_string(i), "me", "pw", false};
-    }
     TNetToolsPages* pages = w->NetPages();
-    pages->cmdFingerRefreshClick();
-    pages->cmdPingRefreshClick();
-    pages->cmdPOP3RefreshClick();
-    struct Case {
-        const char* section;
-        QTreeWidget* list;
-        std::function<int()> count;
-    };
     auto used = [](const auto& table, auto isUsed) {
         int n = 0;
         for (const auto& e : table)
             n += isUsed(e) ? 1 : 0;
         return n;
     };
-    const Case cases[] = {
-        {"Finger", pages->lstvFingerGeneral,
-         [&] { return used(FingerEntries, [](const auto& e) { return !e.Host.empty(); }); }},
-        {"Ping", pages->lstvPingGeneral,
-         [&] { return used(PingEntries, [](const auto& e) { return !e.Host.empty(); }); }},
-        {"POP3", pages->lstvPOP3General,
-         [&] { return used(POP3Entries, [](const auto& e) { return !e.Server.empty(); }); }},
+    auto keyed = [&](const char* section, QTreeWidget* list, std::function<void()> put,
+                     std::function<int()> count) {
+        return klom::test::KeyedList{section, list,
+                                     [&w, section, list, put] {
+                                         Select(*w, section);
+                                         put();
+                                         list->setFocus();
+                                         list->setCurrentItem(list->topLevelItem(0));
+                                     },
+                                     std::move(count)};
     };
-    for (const auto& c : cases) {
-        Select(*w, c.section);
-        ASSERT_EQ(c.list->topLevelItemCount(), 4) << c.section;
-        c.list->setFocus();
-        c.list->setCurrentItem(c.list->topLevelItem(0));
-        klom::test::X11HeldKey(c.list, Qt::Key_Delete, klom::test::DeleteText, 5);
-        EXPECT_EQ(c.count(), 3) << c.section;
-        EXPECT_EQ(c.list->topLevelItemCount(), 3) << c.section;
-        EXPECT_TRUE(env.dialogs.shown.empty()) << c.section << ": " << env.dialogs.shown.front().text;
-        env.dialogs.shown.clear();
-    }
+    const std::vector<klom::test::KeyedList> cases = {
+        keyed(
+            "Finger", pages->lstvFingerGeneral,
+            [pages] {
+                ClearFingerEntries();
+                FingerEntries[1] = {"user1@localhost", "", false};
+                FingerEntries[2] = {"user2@localhost", "", false};
+                pages->cmdFingerRefreshClick();
+            },
+            [&] { return used(FingerEntries, [](const auto& e) { return !e.Host.empty(); }); }),
+        keyed(
+            "Ping", pages->lstvPingGeneral,
+            [pages] {
+                ClearPingEntries();
+                PingEntries[1] = {"host1", "", false};
+                PingEntries[2] = {"host2", "", false};
+                pages->cmdPingRefreshClick();
+            },
+            [&] { return used(PingEntries, [](const auto& e) { return !e.Host.empty(); }); }),
+        keyed(
+            "POP3", pages->lstvPOP3General,
+            [pages] {
+                for (auto& account : POP3Entries)
+                    account = {};
+                POP3Entries[1] = {"server1", "me", "pw", false};
+                POP3Entries[2] = {"server2", "me", "pw", false};
+                pages->cmdPOP3RefreshClick();
+            },
+            [&] { return used(POP3Entries, [](const auto& e) { return !e.Server.empty(); }); }),
+        keyed(
+            "Password Database", w->lstvPasswordKeeper,
+            [&w] {
+                for (auto& entry : PasswordEntries)
+                    entry = {};
+                PasswordEntries[1] = {"Bank", "me", "secret", ""};
+                PasswordEntries[2] = {"Shop", "me", "secret", ""};
+                w->btnPasswordRefreshClick();
+            },
+            [&] { return used(PasswordEntries, [](const auto& e) { return !e.Company.empty(); }); }),
+    };
+    klom::test::ExpectListKeySequences(env.dialogs, cases);
 }
 
 // OK over a settings file or a password file that cannot be written: the reason is shown, the
