@@ -265,48 +265,83 @@ void Warn(const std::string& text)
     klom::platform::services().dialogs->message(klom::platform::MessageKind::Warning, text);
 }
 
-// The entries of a file of the kind that a backup must not lose: the live calls of a call log,
-// the handled windows of an auto-window log (records with a plausible date), the entries of
-// the password keeper's file (records whose four lengths fit their fields, with a company).
-std::size_t CountEntries(BackedUpFile kind, std::string_view bytes)
+// What a file of a backed-up kind holds, counted record by record.
+struct BackedUpCount {
+    std::size_t records = 0; // whole records
+    std::size_t foreign = 0; // records that show the file is no such file
+    std::size_t entries = 0; // what the user keeps in it
+};
+
+// The entries are the live calls of a call log, the handled windows of an auto-window log
+// (records with a plausible date), the entries of the password keeper's file (records whose
+// four lengths fit their fields, with a company). Foreign records: a call or window without
+// plausible dates, a password record whose lengths do not fit or that has no company (the
+// writer never writes one).
+BackedUpCount CountBackedUp(BackedUpFile kind, std::string_view bytes)
 {
+    BackedUpCount count;
     switch (kind) {
-    case BackedUpFile::CallLog:
-        return CountCalls(bytes).live;
-    case BackedUpFile::AutoWindowLog: {
-        std::size_t entries = 0;
-        for (std::size_t at = 0; at + kAutoWindowSize <= bytes.size(); at += kAutoWindowSize)
-            entries +=
-                PlausibleDate(DecodeAutoWindowRecord(bytes.substr(at, kAutoWindowSize)).Date_Time) ? 1 : 0;
-        return entries;
+    case BackedUpFile::CallLog: {
+        const CallLogCount calls = CountCalls(bytes);
+        count.records = calls.records;
+        count.foreign = calls.implausible;
+        count.entries = calls.live;
+        return count;
     }
+    case BackedUpFile::AutoWindowLog:
+        for (std::size_t at = 0; at + kAutoWindowSize <= bytes.size(); at += kAutoWindowSize) {
+            ++count.records;
+            if (PlausibleDate(DecodeAutoWindowRecord(bytes.substr(at, kAutoWindowSize)).Date_Time))
+                ++count.entries;
+            else
+                ++count.foreign;
+        }
+        return count;
     case BackedUpFile::PasswordKeeper: {
         using Entry = typPasswordKeeperInformation;
         constexpr std::size_t rooms[] = {Entry::CompanyRoom, Entry::UserNameRoom, Entry::PasswordRoom,
                                          Entry::CommentsRoom};
-        std::size_t entries = 0;
         for (std::size_t at = 0; at + Entry::RecordSize <= bytes.size(); at += Entry::RecordSize) {
+            ++count.records;
             bool fits = static_cast<std::uint8_t>(bytes[at]) > 0;
             std::size_t field = at;
             for (const std::size_t room : rooms) {
                 fits = fits && static_cast<std::uint8_t>(bytes[field]) <= room;
                 field += 1 + room;
             }
-            entries += fits ? 1 : 0;
+            if (fits)
+                ++count.entries;
+            else
+                ++count.foreign;
         }
-        return entries;
+        return count;
     }
     }
-    return 0;
+    return count;
 }
 
-// Whether a copy holding entries may take the place of the backup to: never when the backup
-// holds more, so that a damaged, cut or emptied file does not take its only copy with it.
-bool MayReplaceBackup(BackedUpFile kind, std::size_t entries, const std::string& to)
+// Whether bytes are a damaged copy that must not take the place of a backup holding
+// heldEntries: a torn record in the password keeper's file (its writer writes the file
+// whole; the logs grow by appends, which a kill may leave torn, and readers leave that
+// aside), records most of which show it is no such file, or no record at all while the
+// backup holds entries (an emptied or cut file). Any other copy is the user's own state, also
+// when he removed entries.
+bool IsDamagedCopy(BackedUpFile kind, std::string_view bytes, std::size_t heldEntries)
+{
+    if (kind == BackedUpFile::PasswordKeeper && bytes.size() % typPasswordKeeperInformation::RecordSize != 0)
+        return true;
+    const BackedUpCount count = CountBackedUp(kind, bytes);
+    if (count.foreign * 2 > count.records)
+        return true;
+    return count.records == 0 && heldEntries > 0;
+}
+
+// Whether bytes may take the place of the backup to.
+bool MayReplaceBackup(BackedUpFile kind, std::string_view bytes, const std::string& to)
 {
     try {
         const auto held = ReadFileBytes(to);
-        return !held || CountEntries(kind, *held) <= entries;
+        return !IsDamagedCopy(kind, bytes, held ? CountBackedUp(kind, *held).entries : 0);
     } catch (const EInOutError&) {
         // Something other than a backup stands there; leave it alone.
         return false;
@@ -321,9 +356,8 @@ bool IsReadOnly(const std::string& path)
     return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
 }
 
-bool WriteBackup(const std::string& to, const std::string& bytes)
+bool WriteBackup(const std::string& to, const std::string& bytes, std::string& error)
 {
-    std::string error;
     return klom::platform::services().folders->replaceFile(to, bytes, error);
 }
 
@@ -455,9 +489,10 @@ bool BackUpLogFile(BackedUpFile kind, const std::string& from, const std::string
 {
     try {
         const auto bytes = ReadFileBytes(from);
-        if (!bytes || !MayReplaceBackup(kind, CountEntries(kind, *bytes), to))
+        if (!bytes || !MayReplaceBackup(kind, *bytes, to))
             return false;
-        return WriteBackup(to, *bytes);
+        std::string error;
+        return WriteBackup(to, *bytes, error);
     } catch (const EInOutError&) {
         // A file that cannot be read whole is no backup.
         return false;
@@ -540,16 +575,25 @@ void CompactCallLog(const std::string& Folder)
              paragraph + "It has been left as it is and has not been compacted.");
         return;
     }
-    // The log as it was before compaction; whether the copy succeeds is not tested.
-    BackUpCallLog(log, copy);
-    if (count.marked == 0)
+    // A log of no whole record has nothing to compact, and an emptied log takes nothing with it.
+    if (count.records == 0)
         return;
-
-    if (IsReadOnly(log)) {
+    if (count.marked > 0 && IsReadOnly(log)) {
         Warn("The call log " + log + " is read-only, so the calls removed from it have not been dropped." +
              paragraph + "It has been left as it is.");
         return;
     }
+    // The log as it was just before the compaction, whatever log.cmp held: the removed calls
+    // stay there until the next compaction. Without that copy nothing is dropped.
+    std::string copyError;
+    if (!WriteBackup(copy, *bytes, copyError)) {
+        Warn("The call log " + log + " could not be copied to " + copy +
+             (copyError.empty() ? std::string() : " (" + copyError + ")") + "." + paragraph +
+             "It has been left as it is and has not been compacted.");
+        return;
+    }
+    if (count.marked == 0)
+        return;
 
     // Exactly the records the user removed go; anything else, a torn tail included, stays.
     std::string kept;

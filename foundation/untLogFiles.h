@@ -59,22 +59,26 @@ void AppendAutoWindowLog(const std::string& LogFile);
 inline constexpr std::uint8_t DeletedMark = 1;
 
 // Drops the records marked Deleted (DeletedMark) from Folder + "Logs/log.bin" (Folder ends
-// with "/"); every other record, and a torn tail, stays. "Logs/log.cmp" keeps a copy of the
-// log as it was (BackUpCallLog). The kept records are written to "Logs/log.new", flushed to
-// disk and renamed over the log (a log behind a symbolic link is replaced where it lies, in one
-// step as well), so a failure on the way leaves the log as it was
-// (EInOutError). Nothing happens when there is no log. A file most of whose records hold no
-// plausible dates (not finite, or outside 1980 to 2100) is not a call log and is left as it is
-// with a warning; so is a read-only log that holds removed calls.
+// with "/"); every other record, and a torn tail, stays. First "Logs/log.cmp" is replaced by a
+// copy of the log as it is (mode 0600, in one step), so that it holds the log as it was just
+// before the compaction; when that copy cannot be made nothing is dropped, with a warning that
+// says so. The kept records are written to "Logs/log.new", flushed to disk and renamed over the
+// log (a log behind a symbolic link is replaced where it lies, in one step as well), so a
+// failure on the way leaves the log as it was (EInOutError). Nothing happens when there is no
+// log or it holds no whole record. A file most of whose records hold no plausible dates (not
+// finite, or outside 1980 to 2100) is not a call log and is left as it is with a warning; so is
+// a read-only log that holds removed calls.
 void CompactCallLog(const std::string& Folder);
 
 // The files that the start backs up, each to its ".bak".
 enum class BackedUpFile { CallLog, AutoWindowLog, PasswordKeeper };
-// Copies the file from to its backup to (mode 0600, in one step), unless from cannot be read
-// whole or holds fewer entries than the backup: the live calls of a call log, the windows of an
-// auto-window log (records with a plausible date), the entries of the password keeper's file
-// (records whose lengths fit their fields, with a company). A damaged, cut or emptied file never
-// takes its only copy with it. False when nothing was copied.
+// Copies the file from to its backup to (mode 0600, in one step), so that the backup follows
+// the user's own changes, removed entries included; but never a damaged copy: one that cannot
+// be read whole (also a password keeper's file with a torn record: its writer writes whole
+// files), one most of whose records show it is no such file (calls or windows without
+// plausible dates, password records whose lengths do not fit or that have no company), or one
+// of no whole record while the backup holds entries (an emptied or cut file). A damaged file
+// thus never takes its only copy with it. False when nothing was copied.
 bool BackUpLogFile(BackedUpFile kind, const std::string& from, const std::string& to);
 // BackUpLogFile of a call log.
 bool BackUpCallLog(const std::string& from, const std::string& to);

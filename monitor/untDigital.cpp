@@ -448,7 +448,7 @@ void TfrmDigital::TidyDataFiles(const std::string& dir)
 
 void TfrmDigital::BackUpLogFiles(const std::string& dir)
 {
-    // No backup is replaced by a copy that cannot be read whole or holds fewer entries.
+    // Each backup follows its file, but no damaged, cut or emptied copy takes its place.
     BackUpLogFile(BackedUpFile::CallLog, dir + "Logs/log.bin", dir + "Logs/log.bak");
     BackUpLogFile(BackedUpFile::AutoWindowLog, dir + "Logs/awlog.bin", dir + "Logs/awlog.bak");
     BackUpLogFile(BackedUpFile::PasswordKeeper, dir + "Logs/password.bin", dir + "Logs/password.bak");

@@ -11,6 +11,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,18 @@ int RunChild(const fs::path& root, const char* phase, const std::string& inject)
         command += "strace -f -qq -o /dev/null -e inject=" + inject + " ";
     command +=
         Quote(SelfPath()) +
+        " --gtest_also_run_disabled_tests --gtest_filter=KillPointChild.DISABLED_LogTheCall >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+// One run of the child with the system calls that name files and flush them written to trace.
+int RunTraced(const fs::path& root, const char* phase, const std::string& trace)
+{
+    const std::string command =
+        "env KLOM_KILL_CHILD=" + std::string(phase) +
+        " KLOM_KILL_CONFIG=" + Quote((root / "config").string()) +
+        " KLOM_KILL_DATA=" + Quote((root / "data").string()) + " strace -f -qq -o " + Quote(trace) +
+        " -e trace=openat,fsync,fdatasync,linkat,rename,renameat,renameat2 " + Quote(SelfPath()) +
         " --gtest_also_run_disabled_tests --gtest_filter=KillPointChild.DISABLED_LogTheCall >/dev/null 2>&1";
     return std::system(command.c_str());
 }
@@ -191,4 +207,56 @@ TEST_F(KillPoints, NoKillLogsACallTwiceOrLosesAnEarlierOne)
     EXPECT_GT(kills, 50);
     // The kills that matter: the record written, the checkpoint not yet deleted.
     EXPECT_GT(betweenAppendAndDeletion, 0);
+}
+
+TEST_F(KillPoints, EveryNewCopyIsOnDiskBeforeItTakesItsName)
+{
+    // A copy linked or renamed into place before its bytes reach the disk can be an empty or
+    // torn file after a power loss, in place of a whole one. Traced: a call's end and a start
+    // that merges the old layout's log, backs up, compacts and recovers the call.
+    for (const char* phase : {"end", "start"}) {
+        SCOPED_TRACE(phase);
+        prepare();
+        const std::string trace = (env.root / "trace").string();
+        ASSERT_EQ(RunTraced(root(), phase, trace), 0);
+        std::ifstream lines(trace);
+        const std::regex call(R"(^(\d+)\s+(\w+)\((.*)\)\s+=\s+(-?\d+))");
+        const std::regex quoted("\"([^\"]*)\"");
+        std::map<std::pair<std::string, std::string>, bool> flushedFd; // (pid, fd) -> flushed
+        std::map<std::string, bool> flushedName;                       // named copies
+        std::map<std::pair<std::string, std::string>, std::string> openedAs;
+        int placed = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, call) || m[4].str().rfind('-', 0) == 0)
+                continue;
+            const std::string pid = m[1], name = m[2], args = m[3], result = m[4];
+            std::vector<std::string> paths;
+            for (auto it = std::sregex_iterator(args.begin(), args.end(), quoted);
+                 it != std::sregex_iterator(); ++it)
+                paths.push_back((*it)[1]);
+            if (paths.empty() && name != "fsync" && name != "fdatasync")
+                continue;
+            if (name == "openat") {
+                flushedFd[{pid, result}] = false;
+                openedAs[{pid, result}] = paths[0];
+            } else if (name == "fsync" || name == "fdatasync") {
+                flushedFd[{pid, args}] = true;
+                if (const auto it = openedAs.find({pid, args}); it != openedAs.end())
+                    flushedName[it->second] = true;
+            } else if (name == "linkat" && paths.size() == 2 && paths[0].rfind("/proc/self/fd/", 0) == 0) {
+                const bool flushed = flushedFd[std::pair(pid, paths[0].substr(14))];
+                EXPECT_TRUE(flushed) << "linked in unflushed: " << line;
+                flushedName[paths[1]] = flushed;
+                ++placed;
+            } else if (name.rfind("rename", 0) == 0 && paths.size() == 2) {
+                const bool flushed = flushedName[paths[0]];
+                EXPECT_TRUE(flushed) << "renamed into place unflushed: " << line;
+                flushedName[paths[1]] = flushed;
+                ++placed;
+            }
+        }
+        EXPECT_GT(placed, 0) << "no copy was placed: the trace shows nothing";
+        fs::remove(trace);
+    }
 }

@@ -274,14 +274,30 @@ TEST_F(LogFilesTest, CompactionDropsExactlyTheMarkedRecordsAndKeepsEverythingEls
 
 TEST_F(LogFilesTest, ACompactionThatFailsOnTheWayLeavesTheLogAsItWas)
 {
+    const std::string copy = folder + "Logs/log.cmp";
+    const std::string fresh = folder + "Logs/log.new";
     AppendCallRecord(log, Call(36000, "isp1", 1));
     AppendCallRecord(log, Call(36001, "isp2"));
     const std::string before = KlomTestEnv::readFile(log);
-    // The copy log.cmp, then log.new.
-    env.folders.failSaves = 2;
+    const std::string earlierCopy = EncodeCallRecord(Call(35000, "earlier", 1));
+
+    // The copy log.cmp cannot be made: nothing is dropped, and the start says so.
+    KlomTestEnv::writeFile(copy, earlierCopy);
+    env.folders.failSaves = 1;
+    env.dialogs.expectMessage(MessageKind::Warning, "could not be copied to " + copy);
+    CompactCallLog(folder);
+    EXPECT_EQ(env.dialogs.pending(), 0u);
+    EXPECT_NE(env.dialogs.shown.back().text.find("has not been compacted"), std::string::npos);
+    EXPECT_EQ(KlomTestEnv::readFile(log), before);
+    EXPECT_EQ(KlomTestEnv::readFile(copy), earlierCopy);
+    EXPECT_FALSE(fs::exists(fresh));
+
+    // log.new cannot be written (a folder stands in its place): the copy is made, the log stays.
+    fs::create_directory(fresh);
     EXPECT_THROW(CompactCallLog(folder), EInOutError);
     EXPECT_EQ(KlomTestEnv::readFile(log), before);
-    EXPECT_FALSE(fs::exists(folder + "Logs/log.new"));
+    EXPECT_EQ(KlomTestEnv::readFile(copy), before);
+    EXPECT_TRUE(fs::is_empty(fresh));
 }
 
 TEST_F(LogFilesTest, AFileThatHoldsNoCallsIsLeftAsItIsWithOneWarning)
@@ -313,45 +329,86 @@ TEST_F(LogFilesTest, AFileThatHoldsNoCallsIsLeftAsItIsWithOneWarning)
     EXPECT_EQ(ReadCallLog(log).size(), 5u) << "compacted: three of six implausible is no majority";
 }
 
-TEST_F(LogFilesTest, TheCallLogBackupIsNeverReplacedByACopyWithFewerCalls)
+TEST_F(LogFilesTest, TheBackupAndTheCompactionCopyFollowTheUsersChangesFromStartToStart)
 {
     const std::string backup = folder + "Logs/log.bak";
-    auto logOf = [](std::initializer_list<std::uint8_t> deleted) {
+    const std::string copy = folder + "Logs/log.cmp";
+    // The start's two steps on the call log, in their order.
+    const auto startProgram = [&] {
+        BackUpCallLog(log, backup);
+        CompactCallLog(folder);
+    };
+    const auto image = [](std::initializer_list<typCallLogInformation> calls) {
         std::string bytes;
-        double start = 36000;
-        for (std::uint8_t d : deleted)
-            bytes += EncodeCallRecord(Call(start++, "isp1", d));
+        for (const auto& c : calls)
+            bytes += EncodeCallRecord(c);
         return bytes;
     };
-    const std::string three = logOf({0, 0, 1, 0});
-    struct Case {
-        const char* what;
-        std::string log;
-        bool replaced;
-    } cases[] = {
-        {"fewer live calls", logOf({0, 0, 1, 1, 1}), false}, {"an emptied log", "", false},
-        {"as many live calls", logOf({0, 0, 0}), true},      {"more live calls", logOf({0, 0, 0, 0}), true},
-        {"random bytes", std::string(880, '\x5A'), false},
+    const auto A = Call(36000, "A"), B = Call(36001, "B"), C = Call(36002, "C"), D = Call(36003, "D"),
+               E = Call(36004, "E"), G = Call(36005, "G"), X = Call(36100, "X"), Y = Call(36101, "Y");
+    const auto removed = [](typCallLogInformation c) {
+        c.Deleted = DeletedMark;
+        return c;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        KlomTestEnv::writeFile(backup, three);
-        KlomTestEnv::writeFile(log, c.log);
-        EXPECT_EQ(BackUpCallLog(log, backup), c.replaced);
-        EXPECT_EQ(KlomTestEnv::readFile(backup), c.replaced ? c.log : three);
+
+    // B and D removed: the start compacts, log.cmp and log.bak hold the log as it was.
+    const std::string first = image({A, removed(B), C, removed(D), E});
+    KlomTestEnv::writeFile(log, first);
+    startProgram();
+    EXPECT_EQ(KlomTestEnv::readFile(log), image({A, C, E}));
+    EXPECT_EQ(KlomTestEnv::readFile(copy), first);
+    EXPECT_EQ(KlomTestEnv::readFile(backup), first);
+
+    // A new call G, then G and C removed, as the logs window marks them.
+    AppendCallRecord(log, G);
+    WriteCallRecordAt(log, 1, removed(C));
+    WriteCallRecordAt(log, 3, removed(G));
+    const std::string second = image({A, removed(C), E, removed(G)});
+    ASSERT_EQ(KlomTestEnv::readFile(log), second);
+    startProgram();
+    EXPECT_EQ(KlomTestEnv::readFile(log), image({A, E}));
+    EXPECT_EQ(KlomTestEnv::readFile(copy), second) << "G was in no file";
+    EXPECT_EQ(KlomTestEnv::readFile(backup), second);
+
+    // The log reset (its file deleted), two new calls, then two starts.
+    fs::remove(log);
+    startProgram();
+    EXPECT_EQ(KlomTestEnv::readFile(backup), second) << "no log: the backup stays";
+    AppendCallRecord(log, X);
+    AppendCallRecord(log, Y);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        startProgram();
+        EXPECT_EQ(KlomTestEnv::readFile(log), image({X, Y}));
+        EXPECT_EQ(KlomTestEnv::readFile(backup), image({X, Y})) << "the new calls have a backup";
+        EXPECT_EQ(KlomTestEnv::readFile(copy), image({X, Y}));
     }
+
+    // Every call removed and compacted away: the backup, which holds no live call, follows the
+    // empty log; log.cmp keeps the removed calls, as there is nothing left to compact.
+    WriteCallRecordAt(log, 0, removed(X));
+    WriteCallRecordAt(log, 1, removed(Y));
+    const std::string allRemoved = image({removed(X), removed(Y)});
+    startProgram();
+    EXPECT_EQ(fs::file_size(log), 0u);
+    EXPECT_EQ(KlomTestEnv::readFile(backup), allRemoved);
+    startProgram();
+    EXPECT_EQ(KlomTestEnv::readFile(backup), "");
+    EXPECT_EQ(KlomTestEnv::readFile(copy), allRemoved);
+
+    // A backup made anew is the user's alone; a log that is not there backs up nothing.
     fs::remove(backup);
-    KlomTestEnv::writeFile(log, three);
+    KlomTestEnv::writeFile(log, first);
     fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                              fs::perms::others_read);
-    EXPECT_TRUE(BackUpCallLog(log, backup)) << "no backup yet";
-    EXPECT_EQ(KlomTestEnv::readFile(backup), three);
+    EXPECT_TRUE(BackUpCallLog(log, backup));
+    EXPECT_EQ(KlomTestEnv::readFile(backup), first);
     EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(BackUpCallLog(folder + "Logs/none.bin", backup));
 }
 
-TEST_F(LogFilesTest, NoBackupIsReplacedByACopyThatCannotBeReadWholeOrHoldsFewerEntries)
+TEST_F(LogFilesTest, ABackupTakesEveryWholeCopyAndNoDamagedOne)
 {
     // n entries of each kind of file; salt makes other entries of the same count.
     const auto calls = [](int n, const char* salt) {
@@ -386,25 +443,43 @@ TEST_F(LogFilesTest, NoBackupIsReplacedByACopyThatCannotBeReadWholeOrHoldsFewerE
         BackedUpFile kind;
         const char* file;
         std::function<std::string(int, const char*)> entries;
+        std::size_t recordSize;
     };
-    const Kind kinds[] = {{BackedUpFile::CallLog, "log", calls},
-                          {BackedUpFile::AutoWindowLog, "awlog", windows},
-                          {BackedUpFile::PasswordKeeper, "password", passwords}};
+    const Kind kinds[] = {{BackedUpFile::CallLog, "log", calls, 88},
+                          {BackedUpFile::AutoWindowLog, "awlog", windows, 184},
+                          {BackedUpFile::PasswordKeeper, "password", passwords, 174}};
     struct Case {
         const char* what;
         std::function<std::string(const Kind&)> copy;
-        bool replaced;
+        bool replaced[3]; // call log, auto-window log, password keeper's file
     };
+    const auto noSuchRecords = [](const Kind& k, int n) { return std::string(n * k.recordSize, '\xFF'); };
     const Case cases[] = {
-        {"an emptied file", [](const Kind&) { return std::string(); }, false},
-        {"a file cut to 100 bytes", [](const Kind& k) { return k.entries(2, "A").substr(0, 100); }, false},
-        {"one entry of two", [](const Kind& k) { return k.entries(1, "A"); }, false},
+        // The user's own changes.
+        {"one entry of two (one removed)",
+         [](const Kind& k) { return k.entries(1, "A"); },
+         {true, true, true}},
+        {"as many entries, changed", [](const Kind& k) { return k.entries(2, "B"); }, {true, true, true}},
+        {"more entries", [](const Kind& k) { return k.entries(3, "A"); }, {true, true, true}},
+        // A log's append cut short leaves a torn tail that readers leave aside; the password
+        // keeper's file is written whole, so a torn record there is damage.
+        {"a whole entry and a torn one",
+         [](const Kind& k) { return k.entries(2, "A").substr(0, 2 * k.recordSize - 10); },
+         {true, true, false}},
+        // Damaged copies.
+        {"an emptied file", [](const Kind&) { return std::string(); }, {false, false, false}},
+        {"a file cut inside its first record",
+         [](const Kind& k) { return k.entries(2, "A").substr(0, 40); },
+         {false, false, false}},
         {"records that hold no entries",
-         [](const Kind& k) { return std::string(k.entries(2, "A").size(), '\xFF'); }, false},
-        {"as many entries, changed", [](const Kind& k) { return k.entries(2, "B"); }, true},
-        {"more entries", [](const Kind& k) { return k.entries(3, "A"); }, true},
+         [=](const Kind& k) { return noSuchRecords(k, 2); },
+         {false, false, false}},
+        {"one entry among three records of no such file",
+         [=](const Kind& k) { return noSuchRecords(k, 1) + k.entries(1, "A") + noSuchRecords(k, 1); },
+         {false, false, false}},
     };
-    for (const Kind& k : kinds) {
+    for (std::size_t kindAt = 0; kindAt < std::size(kinds); ++kindAt) {
+        const Kind& k = kinds[kindAt];
         const std::string from = folder + "Logs/" + k.file + ".bin";
         const std::string backup = folder + "Logs/" + k.file + ".bak";
         const std::string two = k.entries(2, "A");
@@ -413,9 +488,13 @@ TEST_F(LogFilesTest, NoBackupIsReplacedByACopyThatCannotBeReadWholeOrHoldsFewerE
             KlomTestEnv::writeFile(backup, two);
             const std::string copy = c.copy(k);
             KlomTestEnv::writeFile(from, copy);
-            EXPECT_EQ(BackUpLogFile(k.kind, from, backup), c.replaced);
-            EXPECT_EQ(KlomTestEnv::readFile(backup), c.replaced ? copy : two);
+            EXPECT_EQ(BackUpLogFile(k.kind, from, backup), c.replaced[kindAt]);
+            EXPECT_EQ(KlomTestEnv::readFile(backup), c.replaced[kindAt] ? copy : two);
         }
+        // An empty file over a backup that holds no entry either is no loss.
+        KlomTestEnv::writeFile(backup, "");
+        KlomTestEnv::writeFile(from, "");
+        EXPECT_TRUE(BackUpLogFile(k.kind, from, backup)) << k.file;
         // A file that cannot be read whole: a FIFO in its place (never waited on).
         ::alarm(20);
         KlomTestEnv::writeFile(backup, two);

@@ -5,6 +5,7 @@
 #include "untDigital.h"
 #include "untLCDLabel.h"
 #include "untLogFiles.h"
+#include "untPasswordDatabase.h"
 #include "untRegistry.h"
 #include "untSettings.h"
 #include "untTables.h"
@@ -270,7 +271,9 @@ TEST_F(Digital, AnOldLayoutCallLogJoinsTheCurrentOneAndTheLogsAreTheUsersAlone)
     ASSERT_EQ(callLogModes(), std::vector<int>{0});
     const auto privateFile = fs::perms::owner_read | fs::perms::owner_write;
     EXPECT_EQ(mode(d + "Logs/log.bin"), privateFile);
-    KlomTestEnv::writeFile(d + "Logs/awlog.bin", std::string(184, '\0'));
+    typAutoWindowLogInformation handled;
+    handled.Date_Time = 36000;
+    KlomTestEnv::writeFile(d + "Logs/awlog.bin", EncodeAutoWindowRecord(handled));
     start();
     EXPECT_EQ(mode(d + "Logs/log.bak"), privateFile);
     EXPECT_EQ(mode(d + "Logs/awlog.bak"), privateFile);
@@ -287,51 +290,66 @@ TEST_F(Digital, BackupsOfTheFilesThatExist)
         {"Backup_Log=1\n", true, false, false},
         {"Backup_Log=0\n", false, false, false},
     };
+    typCallLogInformation call;
+    call.Start = 36000;
+    call.Finish = 36000.01;
+    const std::string log = EncodeCallRecord(call);
     for (const auto& c : cases) {
         fs::remove_all(dir() + "Logs");
         writeSettings(std::string(kCurrentVersion) + c.settings + "Compact_Call_Log=0\n");
-        KlomTestEnv::writeFile(dir() + "Logs/log.bin", std::string(88, '\0'));
+        KlomTestEnv::writeFile(dir() + "Logs/log.bin", log);
         start();
         EXPECT_EQ(fs::exists(dir() + "Logs/log.bak"), c.logBak) << c.settings;
         EXPECT_EQ(fs::exists(dir() + "Logs/awlog.bak"), c.awlogBak) << c.settings;
         EXPECT_EQ(fs::exists(dir() + "Logs/password.bak"), c.passwordBak) << c.settings;
         if (c.logBak) {
-            EXPECT_EQ(KlomTestEnv::readFile(dir() + "Logs/log.bak"), std::string(88, '\0'));
+            EXPECT_EQ(KlomTestEnv::readFile(dir() + "Logs/log.bak"), log);
         }
     }
 }
 
-TEST_F(Digital, ABackupIsNeverReplacedByAnEmptiedOrCutFile)
+TEST_F(Digital, ABackupFollowsTheUsersChangesButNoDamagedFile)
 {
     writeSettings(std::string(kCurrentVersion) + "Backup_Log=1\nCompact_Call_Log=0\n");
     const std::string logs = dir() + "Logs/";
-    std::string two;
-    for (const char* company : {"Bank", "Mail"}) {
+    const auto entry = [](const char* company) {
         typPasswordKeeperInformation e;
         e.Company = company;
         e.UserName = "user";
         e.Password = "secret";
-        two += EncodePasswordKeeperRecord(e);
-    }
+        return EncodePasswordKeeperRecord(e);
+    };
+    const std::string two = entry("Bank") + entry("Mail");
     ASSERT_EQ(two.size(), 348u);
     typAutoWindowLogInformation handled;
     handled.Date_Time = 36000;
     handled.Entry = "Connect To";
     const std::string window = EncodeAutoWindowRecord(handled);
-    for (const std::string& cut : {std::string(), two.substr(0, 100)}) {
-        SCOPED_TRACE(cut.size());
+    // Emptied, cut and overwritten files.
+    for (const std::string& damaged : {std::string(), two.substr(0, 100), std::string(348, '\xFF')}) {
+        SCOPED_TRACE(damaged.size());
         KlomTestEnv::writeFile(logs + "password.bak", two);
-        KlomTestEnv::writeFile(logs + "password.bin", cut);
+        KlomTestEnv::writeFile(logs + "password.bin", damaged);
         KlomTestEnv::writeFile(logs + "awlog.bak", window + window);
-        KlomTestEnv::writeFile(logs + "awlog.bin", cut);
+        KlomTestEnv::writeFile(logs + "awlog.bin", damaged.substr(0, 183));
         start();
         EXPECT_EQ(KlomTestEnv::readFile(logs + "password.bak"), two);
         EXPECT_EQ(KlomTestEnv::readFile(logs + "awlog.bak"), window + window);
     }
-    // A file as whole as its backup is backed up.
-    KlomTestEnv::writeFile(logs + "password.bin", two.substr(174) + two.substr(0, 174));
+    // The user removes the first entry in the password keeper (the start loaded both) and
+    // saves: the next start's backup no longer holds it.
+    KlomTestEnv::writeFile(logs + "password.bin", two);
     start();
-    EXPECT_EQ(KlomTestEnv::readFile(logs + "password.bak"), two.substr(174) + two.substr(0, 174));
+    ASSERT_EQ(PasswordEntries[1].Company, "Bank");
+    DeletePasswordEntry(1);
+    WritePasswordDatabase(logs + "password.bin");
+    const std::string one = KlomTestEnv::readFile(logs + "password.bin");
+    ASSERT_EQ(one.size(), 174u);
+    for (int run = 0; run < 2; ++run) {
+        start();
+        EXPECT_EQ(KlomTestEnv::readFile(logs + "password.bak"), one) << run;
+        EXPECT_EQ(PasswordEntries[1].Company, "Mail");
+    }
 }
 
 TEST_F(Digital, AnOldPasswordFileBesideTheProgramNeverReplacesTheCurrentOne)

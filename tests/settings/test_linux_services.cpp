@@ -10,12 +10,33 @@
 
 #include <chrono>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <linux/input.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// A step run right after the file saves give a name to a new copy: the moment between the link
+// of a whole-file save's copy under its temporary name and its rename over the file.
+static std::function<void(const char* name)> AfterLink;
+
+// Every link made in this program goes through here, and on to the system's.
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept
+{
+    using Link = int (*)(int, const char*, int, const char*, int);
+    static const auto systemLink = reinterpret_cast<Link>(::dlsym(RTLD_NEXT, "linkat"));
+    const int result = systemLink(fromFolder, from, toFolder, to, flags);
+    if (result == 0 && AfterLink) {
+        const int error = errno;
+        AfterLink(to);
+        errno = error;
+    }
+    return result;
+}
 
 namespace {
 
@@ -342,6 +363,55 @@ TEST_F(LinuxServices, ALockFileThatCannotBeOpenedLetsTheProgramRun)
     ::setenv("XDG_RUNTIME_DIR", (root / "gone").c_str(), 1);
     klom::platform::LinuxInstance instance;
     EXPECT_EQ(instance.acquire("KLOM"), InstanceGuard::Unavailable);
+}
+
+TEST_F(LinuxServices, ASaveGivesUpWhenAnotherWriterChangesTheFileOnceItsCopyIsLinkedIn)
+{
+    // Another program saves the file between the link of the save's copy under its temporary
+    // name and the rename over the file: by a rename of its own, or in place.
+    klom::platform::LinuxFolders linuxFolders;
+    const std::string file = (root / "shared/notes.txt").string();
+    std::filesystem::create_directories(root / "shared");
+    for (const char* other :
+         {"printf theirs > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"", "printf theirs > \"$1\""}) {
+        SCOPED_TRACE(other);
+        writeFile(file, "before");
+        const klom::platform::FileStamp stamp = linuxFolders.fileStamp(file);
+        std::string linkedAs;
+        AfterLink = [&](const char* name) {
+            if (!linkedAs.empty() || std::string(name).rfind(file + ".", 0) != 0)
+                return;
+            linkedAs = name;
+            const char* argv[] = {"sh", "-c", other, "sh", file.c_str(), nullptr};
+            pid_t pid = 0;
+            int status = -1;
+            if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+                ::waitpid(pid, &status, 0);
+            EXPECT_EQ(status, 0) << "the other writer";
+        };
+        bool changed = false;
+        std::string error = "unset";
+        const bool saved = linuxFolders.replaceFileIfUnchanged(file, "ours", stamp, changed, error);
+        AfterLink = nullptr;
+        if (linkedAs.empty())
+            GTEST_SKIP() << "no unnamed files here: the save took its other way";
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(readFile(file), "theirs");
+        EXPECT_FALSE(std::filesystem::exists(linkedAs)) << "the copy is removed";
+        std::filesystem::remove(file + ".tmp");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "shared"),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+    // Unchanged, the same save goes through.
+    const klom::platform::FileStamp stamp = linuxFolders.fileStamp(file);
+    bool changed = true;
+    std::string error;
+    EXPECT_TRUE(linuxFolders.replaceFileIfUnchanged(file, "ours", stamp, changed, error)) << error;
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(readFile(file), "ours");
 }
 
 TEST_F(LinuxServices, FoldersFollowTheXdgVariables)

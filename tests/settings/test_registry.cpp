@@ -2,6 +2,7 @@
 #include "SettingsTestEnv.h"
 #include "untLogFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -722,7 +723,10 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
 {
     // Hand-made files with the awkward parts a reader accepts (duplicate sections and names,
     // comments, CRLF, no final line end, lines that are neither), random changes, then one
-    // save: a fresh read of the file gives exactly what the store showed before the save.
+    // save: the store shows what the changes made of the file, and a fresh read of the file
+    // gives exactly what the store showed before the save. Every fourth round makes many
+    // changes over more names and sections, so that the key and its sections hold more than
+    // eight entries (found through an index, not searched in place) with erased ones among them.
     const char* starts[] = {
         "",
         "A=1\r\n; c\r\n[S1]\r\nX=1\r\n[S2]\r\nX=2\r\n[S1]\r\nY=3",
@@ -732,42 +736,93 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
         "[S2]\nX=1\r",
         "[]\nA=5\n[S\\x31]\n\\x59=7\rZ=8\r",
     };
-    const char* sections[] = {"", "S1", "S2", "S3", " S1", "New"};
-    const char* names[] = {"A", "B", "X", "Y", "Z", "", "=odd"};
+    std::vector<std::string> sections = {"", "S1", "S2", "S3", " S1", "New"};
+    std::vector<std::string> names = {"A", "B", "X", "Y", "Z", "", "=odd"};
+    const std::size_t awkwardSections = sections.size(), awkwardNames = names.size();
+    for (int i = 0; i < 8; ++i)
+        sections.push_back("Many" + std::to_string(i));
+    for (int i = 0; i < 16; ++i)
+        names.push_back("N" + std::to_string(i));
     std::uint32_t seed = 12345;
     auto next = [&](std::uint32_t n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     };
+    // What the store must show: each section's values in their order.
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    std::map<std::string, Values> model;
+    auto at = [](Values& values, const std::string& name) {
+        return std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+    };
+    int indexedWithErased = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        const bool wide = round % 4 == 3;
         ResetRegistryCache();
         writeFile(settingsFile(), starts[next(std::size(starts))]);
         TRegIniFile reg(KLOMRegistryKey);
-        for (int i = 0, n = 1 + static_cast<int>(next(8)); i < n; ++i) {
-            const std::string section = sections[next(6)];
-            const std::string name = names[next(7)];
-            switch (next(4)) {
-            case 0:
-            case 1:
-                reg.WriteString(section, name, "v" + std::to_string(next(100)) + (next(2) ? "\\\n" : ""));
-                break;
-            case 2:
+        model.clear();
+        for (const auto& section : sections)
+            for (const auto& name : reg.ReadSection(section))
+                model[section].emplace_back(name, reg.ReadString(section, name, ""));
+        std::map<std::string, int> erasedInSection;
+        const int changes = wide ? 150 + static_cast<int>(next(100)) : 1 + static_cast<int>(next(8));
+        for (int i = 0; i < changes; ++i) {
+            const std::string section =
+                sections[next(static_cast<std::uint32_t>(wide ? sections.size() : awkwardSections))];
+            const std::string name =
+                names[next(static_cast<std::uint32_t>(wide ? names.size() : awkwardNames))];
+            const std::uint32_t kind = next(wide ? 20 : 4);
+            if (wide ? kind < 12 : kind < 2) {
+                const std::string value = "v" + std::to_string(next(100)) + (next(2) ? "\\\n" : "");
+                reg.WriteString(section, name, value);
+                Values& values = model[section];
+                if (auto it = at(values, name); it != values.end())
+                    it->second = value;
+                else
+                    values.emplace_back(name, value);
+            } else if (wide ? kind < 19 : kind < 3) {
                 reg.DeleteKey(section, name);
-                break;
-            default:
+                if (auto s = model.find(section); s != model.end())
+                    if (auto it = at(s->second, name); it != s->second.end()) {
+                        s->second.erase(it);
+                        ++erasedInSection[section];
+                    }
+            } else {
                 reg.EraseSection(section);
+                model.erase(section);
+                erasedInSection.erase(section);
             }
         }
+        for (const auto& [section, values] : model)
+            if (values.size() > 8 && erasedInSection[section] > 0)
+                ++indexedWithErased;
         std::map<std::pair<std::string, std::string>, std::string> shown;
-        for (const char* section : sections)
-            for (const auto& name : reg.ReadSection(section))
+        for (const auto& section : sections) {
+            const auto listed = reg.ReadSection(section);
+            std::vector<std::string> expected;
+            if (auto s = model.find(section); s != model.end())
+                for (const auto& v : s->second)
+                    expected.push_back(v.first);
+            ASSERT_EQ(listed, expected) << "section [" << section << "]";
+            for (const auto& name : names) {
+                const Values* values = model.count(section) ? &model[section] : nullptr;
+                const auto it = values ? std::find_if(values->begin(), values->end(),
+                                                      [&](const auto& v) { return v.first == name; })
+                                       : Values::const_iterator();
+                const bool held = values && it != values->end();
+                ASSERT_EQ(reg.ValueExists(section, name), held) << "[" << section << "] " << name;
+                ASSERT_EQ(reg.ReadString(section, name, "<absent>"), held ? it->second : "<absent>")
+                    << "[" << section << "] " << name;
+            }
+            for (const auto& name : listed)
                 shown[{section, name}] = reg.ReadString(section, name, "");
+        }
         reg.UpdateFile();
         // The saved store goes on answering as a fresh read of its file does.
         auto contents = [&](const TRegIniFile& store) {
             std::map<std::pair<std::string, std::string>, std::string> seen;
-            for (const char* section : sections) {
+            for (const auto& section : sections) {
                 if (store.SectionExists(section))
                     seen[{section, "(section)"}] = "";
                 for (const auto& name : store.ReadSection(section))
@@ -779,12 +834,13 @@ TEST_F(SharedFile, ChangesAppliedToTheFileReadBackAsTheStoreShowedThem)
         ResetRegistryCache();
         TRegIniFile fresh(KLOMRegistryKey);
         std::map<std::pair<std::string, std::string>, std::string> read;
-        for (const char* section : sections)
+        for (const auto& section : sections)
             for (const auto& name : fresh.ReadSection(section))
                 read[{section, name}] = fresh.ReadString(section, name, "");
         ASSERT_EQ(read, shown) << readFile(settingsFile());
         ASSERT_EQ(contents(fresh), afterSave) << readFile(settingsFile());
     }
+    EXPECT_GT(indexedWithErased, 20) << "sections of more than eight values with erased ones";
 }
 
 } // namespace

@@ -77,12 +77,15 @@ TEST_F(ToolsTray, ToolsOpensTheWindowAndReloadsAfterIt)
 TEST_F(ToolsTray, StartUpBacksUpThePasswordDatabaseForTheUserAlone)
 {
     const std::string logs = env.programFolder() + "Logs/";
-    klom::test::KlomTestEnv::writeFile(logs + "password.bin", std::string(174, 'x'));
+    typPasswordKeeperInformation entry;
+    entry.Company = "Bank";
+    const std::string file = EncodePasswordKeeperRecord(entry);
+    klom::test::KlomTestEnv::writeFile(logs + "password.bin", file);
     klom::test::KlomTestEnv::writeFile(logs + "password.bak", "older copy");
     ::chmod((logs + "password.bak").c_str(), 0644);
     ::chmod(logs.c_str(), 0755);
     Start(); // Backup_Log is on by default
-    EXPECT_EQ(klom::test::KlomTestEnv::readFile(logs + "password.bak"), std::string(174, 'x'));
+    EXPECT_EQ(klom::test::KlomTestEnv::readFile(logs + "password.bak"), file);
     struct stat st {};
     ASSERT_EQ(::stat((logs + "password.bak").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
