@@ -86,7 +86,8 @@ public:
     virtual std::string programFolder() = 0;
     // The folder of the settings files ($XDG_CONFIG_HOME/Tessivane/).
     virtual std::string settingsFolder() = 0;
-    virtual std::string favoritesFolder() = 0; // empty when there is none
+    // Where the favourites live, whether or not the folder exists yet; empty when there is none.
+    virtual std::string favoritesFolder() = 0;
     virtual std::string autostartFolder() = 0;
     virtual std::string desktopFolder() = 0;
     // Replaces a file's whole contents in one step (an unnamed temporary file in its folder,

@@ -887,8 +887,8 @@ void TNetToolsPages::ExecutePOP3Request(const std::string& Name, const std::func
         AddPOP3Line(Name + " request sent (if timed out check user)");
     else if (Name == "Pass")
         AddPOP3Line(Name + " request sent (if timed out check password)");
-    else if (Name != "Top")
-        AddPOP3Line(Name + " OK");
+    else if (Name != "Top" && Name != "List")
+        AddPOP3Line(Name + " OK"); // "List OK" waits for the whole answer
 }
 
 void TNetToolsPages::WaitUntil(const std::function<bool()>& done)
@@ -1004,10 +1004,11 @@ void TNetToolsPages::cmdPOP3Click()
         if (!*alive)
             return;
     }
+    // LIST and TOP end with their answer: the client reports every one it started, also one
+    // that the connection's end or Cancel cut off, and the report says how it ended.
     if (ok) {
         POP3ListDone = false;
-        ok = RunPOP3Step("List", &Pop3Client::list,
-                         [&] { return POP3ListDone || state() == State::Disconnected; });
+        ok = RunPOP3Step("List", &Pop3Client::list, [&] { return POP3ListDone; });
         if (!*alive)
             return;
     }
@@ -1015,8 +1016,7 @@ void TNetToolsPages::cmdPOP3Click()
     for (int n = 1; ok && n <= count; ++n) {
         pop3General_.setMsgNum(n);
         POP3TopDone = false;
-        ok = RunPOP3Step("Top", &Pop3Client::top,
-                         [&] { return POP3TopDone || state() == State::Disconnected; });
+        ok = RunPOP3Step("Top", &Pop3Client::top, [&] { return POP3TopDone; });
         if (!*alive)
             return;
     }
@@ -1074,14 +1074,23 @@ void TNetToolsPages::pop3GeneralRequestDone(Pop3Client::Request request, int err
         POP3StatDone = true;
         break;
     case Pop3Client::Request::List:
-    case Pop3Client::Request::Top:
-        // An answer that would not end was cut off and its connection dropped: say so here.
-        if (error == Pop3Client::ReplyTooLong && !pop3Step_.empty()) {
-            AddPOP3Line(pop3Step_ + " failed (" + Shown(errorText) + ")");
-            POP3StepFailed = true;
+    case Pop3Client::Request::Top: {
+        // Only an answer that came to its "." line is a success. Any other end (a line or an
+        // answer past its cap, the connection closed, a negative answer, Cancel) fails the
+        // step with its reason; a step that has already failed (its time-out, the memo's cap)
+        // has said so.
+        const bool list = request == Pop3Client::Request::List;
+        if (pop3Step_ == (list ? "List" : "Top") && !POP3StepFailed) {
+            if (error != Pop3Client::NoError) {
+                AddPOP3Line(pop3Step_ + " failed (" + Shown(errorText) + ")");
+                POP3StepFailed = true;
+            } else if (list) {
+                AddPOP3Line("List OK");
+            }
         }
-        (request == Pop3Client::Request::List ? POP3ListDone : POP3TopDone) = true;
+        (list ? POP3ListDone : POP3TopDone) = true;
         break;
+    }
     default:
         break;
     }
@@ -1132,7 +1141,11 @@ void TNetToolsPages::timerTimeoutTimer()
 {
     // The request itself goes on; the check's Quit or Abort closes the connection.
     timerTimeout_->setEnabled(false);
-    AddPOP3Line("Request timed out");
+    // LIST and TOP have no line of their own before their answer: their time-out names them.
+    if (pop3Step_ == "List" || pop3Step_ == "Top")
+        AddPOP3Line(pop3Step_ + " failed (Request timed out)");
+    else
+        AddPOP3Line("Request timed out");
     POP3StepFailed = true;
     Recheck();
 }

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include <pwd.h>
-#include <sys/stat.h>
 
 namespace klom::platform {
 
@@ -66,11 +65,9 @@ std::string LinuxFolders::settingsFolder()
 
 std::string LinuxFolders::favoritesFolder()
 {
-    std::string folder = HomeFolder() + "/Favorites";
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return folder;
-    return {};
+    // Also before the user has made it: the favourites are scanned anew at each refresh, so a
+    // folder made later is found without being set by hand.
+    return HomeFolder() + "/Favorites";
 }
 
 std::string LinuxFolders::autostartFolder()

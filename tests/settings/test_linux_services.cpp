@@ -426,7 +426,7 @@ TEST_F(LinuxServices, FoldersFollowTheXdgVariables)
     EXPECT_EQ(linuxFolders.autostartFolder(), (root / "config/autostart").string());
 
     const std::string home = (root / "home").string();
-    EXPECT_EQ(linuxFolders.favoritesFolder(), "");
+    EXPECT_EQ(linuxFolders.favoritesFolder(), home + "/Favorites") << "also before it is made";
     std::filesystem::create_directory(home + "/Favorites");
     EXPECT_EQ(linuxFolders.favoritesFolder(), home + "/Favorites");
 

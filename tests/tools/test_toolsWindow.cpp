@@ -5,6 +5,7 @@
 
 #include "ScriptedServer.h"
 #include "untNetToolsPages.h"
+#include "untWebNotifyPages.h"
 
 #include "untMasterPassword.h"
 #include "untSecurity.h"
@@ -468,6 +469,42 @@ TEST_F(ToolsWindow, PagesFitTheLeastSize)
         dialog->close();
     });
     TfrmSecurity(w.get()).exec();
+}
+
+// The settings file takes the first writers' values and then no more: the exclusion writers
+// save without raising, yet their failed save keeps the window open with the reason, and OK
+// again stores what they hold.
+TEST_F(ToolsWindow, OKKeepsTheWindowOpenWhenOnlyTheLastWritersCannotSave)
+{
+    // A first OK stores every list, so that the next one saves only what the user changes.
+    {
+        auto first = Open();
+        first->cmdOK->click();
+        ASSERT_FALSE(first->isVisible());
+    }
+    auto w = Open();
+    w->chkCheckAtStartup->setChecked(true);
+    env.dialogs.expectMessage(klom::platform::MessageKind::Confirmation, "reset the auto exclude entries");
+    w->WebPages()->btnAutoExcludeDefaults->click();
+    // The root values are saved; every save after them fails.
+    env.folders.beforeRename = [&] { env.folders.failSaves = 1000; };
+    env.dialogs.expectMessage(klom::platform::MessageKind::Error, "The settings could not be saved to");
+    env.dialogs.expectMessage(klom::platform::MessageKind::Error, "The options could not be saved.");
+    w->cmdOK->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(env.dialogs.pending(), 0u);
+    // The file on disk: the program's copy holds the pending changes.
+    EXPECT_NE(Ini().find("Check_At_Startup=1"), std::string::npos) << "the first writers were saved";
+    EXPECT_NE(Ini().find("Number_Of_Auto_Excludes=0"), std::string::npos);
+
+    env.folders.beforeRename = nullptr;
+    env.folders.failSaves = 0;
+    w->cmdOK->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_NE(Ini().find("Number_Of_Auto_Excludes=3"), std::string::npos);
+    Load();
+    EXPECT_TRUE(Settings.Check_At_Startup);
+    EXPECT_FALSE(AutoExcludes[3].empty());
 }
 
 TEST_F(ToolsWindow, ClosingStopsAPOP3CheckThatWaits)

@@ -38,8 +38,10 @@ protected:
     }
     // How the peer answers, so that the clock moves only where nothing but time can end a wait.
     enum class Peer { Answers, IgnoresQuit, Silent };
-    // Checks account 1 on the port to its end.
-    Texts Check(int port, Peer peer = Peer::Answers)
+    // Checks account 1 on the port to its end. A silent peer lets time run once silent()
+    // says that it has fallen silent.
+    Texts Check(
+        int port, Peer peer = Peer::Answers, const std::function<bool()>& silent = [] { return true; })
     {
         Settings.Port_Number = port;
         pages->cmdPOP3RefreshClick();
@@ -47,7 +49,7 @@ protected:
         ClockDriver driver(env.clock, [&, peer] {
             const Pop3Client& client = pages->pop3General();
             return pages->POP3Running() &&
-                   (peer == Peer::Silent || !client.busy() ||
+                   ((peer == Peer::Silent && silent()) || !client.busy() ||
                     (peer == Peer::IgnoresQuit && client.pendingRequest() == Pop3Client::Request::Quit));
         });
         started = env.clock.tickMs();
@@ -249,6 +251,129 @@ TEST_F(POP3Test, AnswersWithoutEndAreCutWithAClearLine)
         EXPECT_LE(tops, 4) << "the check ends at the cut";
         EXPECT_EQ(pages->pop3General().protocolState(), Pop3Client::State::Disconnected);
     }
+}
+
+// A LIST or a TOP answer that does not end with its "." line is a failure of its step, with
+// the reason: the check goes no further, and "List OK" stands only for a whole answer.
+TEST_F(POP3Test, ListAndTopEndOnlyWithTheirFinalDot)
+{
+    // Silence lets the time-out come; Cancel is pressed in the silence.
+    enum class Fault { EndlessLine, ClosedWithoutDot, Silence, Cancel };
+    struct Case {
+        const char* name;
+        bool atTop; // the fault comes in the TOP answer, else in the LIST answer
+        Fault fault;
+        Texts tail;
+    };
+    const Texts listed = {"Stat OK", "You have 1 message", "List OK", "", "*** Message 1 begin ***"};
+    const Texts closed = {"Quit failed (Not connected)", "*** Finish ***"};
+    const Texts waiting = {"Quit failed (A request is already under way)", "*** Finish ***", "Abort OK"};
+    const std::string tooLong = "failed (The server sent a line that is too long)";
+    const std::string gone = "failed (The server closed the connection)";
+    const Case cases[] = {
+        {"LIST, an endless line", false, Fault::EndlessLine,
+         Join({"Stat OK", "You have 1 message", "List " + tooLong}, closed)},
+        {"LIST, closed without the dot", false, Fault::ClosedWithoutDot,
+         Join({"Stat OK", "You have 1 message", "List " + gone}, closed)},
+        {"LIST, silent until the time-out", false, Fault::Silence,
+         Join({"Stat OK", "You have 1 message", "List failed (Request timed out)"}, waiting)},
+        {"LIST, cancelled", false, Fault::Cancel,
+         Join({"Stat OK", "You have 1 message", "Abort OK", "List failed (Request aborted)"}, closed)},
+        {"TOP, an endless line", true, Fault::EndlessLine,
+         Join(Join(listed, {"Subject: cut", "Top " + tooLong}), closed)},
+        {"TOP, closed without the dot", true, Fault::ClosedWithoutDot,
+         Join(Join(listed, {"Subject: cut", "Top " + gone}), closed)},
+        {"TOP, silent until the time-out", true, Fault::Silence,
+         Join(Join(listed, {"Subject: cut", "Top failed (Request timed out)"}), waiting)},
+        {"TOP, cancelled", true, Fault::Cancel,
+         Join(Join(listed, {"Subject: cut", "Abort OK", "Top failed (Request aborted)"}), closed)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server;
+        MiniServer(server, "+OK 1 100\r\n");
+        const auto logOn = server.respond;
+        // What the faulty answer brings before its fault.
+        const QByteArray begun = c.atTop ? "+OK\r\nSubject: cut\r\n" : "+OK\r\n1 100\r\n";
+        bool fellSilent = false;
+        server.respond = [&, logOn](const QByteArray& line, QTcpSocket& peer) -> QByteArray {
+            const bool faulty = c.atTop ? line.startsWith("TOP") : line == "LIST";
+            if (!faulty)
+                return line == "LIST" ? QByteArray("+OK\r\n1 100\r\n.\r\n") : logOn(line, peer);
+            peer.write(begun);
+            switch (c.fault) {
+            case Fault::EndlessLine:
+                // Far past the longest line, and still no line end.
+                peer.write(QByteArray(4 * Pop3Client::kMaxLineLength, 'x'));
+                break;
+            case Fault::ClosedWithoutDot:
+                peer.disconnectFromHost();
+                break;
+            case Fault::Silence:
+            case Fault::Cancel:
+                fellSilent = true;
+                break;
+            }
+            return {};
+        };
+        // Time runs, or Cancel is pressed, only once what came before the silence is shown.
+        const auto silent = [&] {
+            return fellSilent && (!c.atTop || pages->memoPOP3Output->toPlainText().contains("Subject: cut"));
+        };
+        QTimer canceller;
+        canceller.setInterval(1);
+        QObject::connect(&canceller, &QTimer::timeout, [&] {
+            if (c.fault == Fault::Cancel && silent()) {
+                canceller.stop();
+                QTest::mouseClick(pages->cmdPOP3Cancel, Qt::LeftButton);
+            }
+        });
+        canceller.start();
+        SetAccount(1, "127.0.0.1", "u", "p");
+        const Texts shown =
+            Check(server.port(), c.fault == Fault::Silence ? Peer::Silent : Peer::Answers, silent);
+        EXPECT_EQ(shown, Join(kLogOn, c.tail));
+        EXPECT_EQ(pages->pop3General().protocolState(), Pop3Client::State::Disconnected);
+    }
+}
+
+// The memo's cap counts the messages of one check: a check after one that came close to it
+// shows all of its own.
+TEST_F(POP3Test, EachCheckCountsItsOwnMessageText)
+{
+    const auto message = [](int lines) {
+        QByteArray text = "+OK\r\n";
+        for (int i = 0; i < lines; ++i)
+            text += "Line " + QByteArray::number(i) + " " + QByteArray(88, 'x') + "\r\n";
+        return text + ".\r\n";
+    };
+    // Three messages of about 330 kB, 990 kB in all, then one of 100 kB.
+    int messages = 3;
+    int lines = 3300;
+    ScriptedServer server;
+    MiniServer(server, "");
+    const auto logOn = server.respond;
+    server.respond = [&, logOn](const QByteArray& line, QTcpSocket& peer) -> QByteArray {
+        if (line == "STAT")
+            return "+OK " + QByteArray::number(messages) + " 1000\r\n";
+        if (line.startsWith("TOP"))
+            return message(lines);
+        return logOn(line, peer);
+    };
+    SetAccount(1, "127.0.0.1", "u", "p");
+    const Texts first = Check(server.port());
+    EXPECT_EQ(first.end()[-4], "*** Message 3 end ***");
+    EXPECT_GT(pages->memoPOP3Output->toPlainText().size(), 950000);
+
+    messages = 1;
+    lines = 1000;
+    const Texts second = Check(server.port());
+    EXPECT_EQ(std::count_if(second.begin(), second.end(),
+                            [](const std::string& l) { return l.rfind("Line ", 0) == 0; }),
+              1000);
+    EXPECT_EQ(Texts(second.end() - 5, second.end()),
+              (Texts{"Line 999 " + std::string(88, 'x'), "*** Message 1 end ***", "", "Quit OK",
+                     "*** Finish ***"}));
 }
 
 TEST_F(POP3Test, SilentServerTimesOut)

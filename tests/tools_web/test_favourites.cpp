@@ -1,5 +1,6 @@
 // The favourites of the web page change notification: the scan of the shortcut folder, the
 // shortcut reader, the marks and their capacity, the sort, the exclusion writers.
+#include "platform/linux/LinuxFolders.h"
 #include "untFavourites.h"
 #include "untWebNotifyPages.h"
 
@@ -412,6 +413,57 @@ TEST_F(WebNotifyPage, HeaderClicksSortAndTheFolderChooserSetsTheSetting)
     pages->ChooseFavouritesFolder(&edit);
     EXPECT_EQ(Settings.URL_Folder_Location, "/srv/links");
     EXPECT_EQ(edit.text(), "/srv/links");
+}
+
+// The favourites folder is ~/Favorites by default also before it exists: made after the first
+// start, it shows its shortcuts at the next refresh. A folder the user set stays as set.
+TEST_F(WebNotifyPage, TheDefaultFolderHoldsBeforeItIsMade)
+{
+    // The desktop's own answer, over this test's home folder.
+    struct UseDesktopFolders {
+        klom::platform::IFolders* previous = klom::platform::services().folders;
+        klom::platform::LinuxFolders folders;
+        UseDesktopFolders() { klom::platform::services().folders = &folders; }
+        ~UseDesktopFolders() { klom::platform::services().folders = previous; }
+    } desktop;
+    const auto start = [&] {
+        ResetRegistryCache();
+        LoadSettings(env.programFolder() + "Logs/password.bin");
+    };
+    const auto titles = [&] {
+        std::vector<std::string> shown;
+        for (int i = 0; i < pages->lstvWebNotify->topLevelItemCount(); ++i)
+            shown.push_back(pages->lstvWebNotify->topLevelItem(i)->text(2).toStdString());
+        return shown;
+    };
+
+    ASSERT_FALSE(fs::exists(folder()));
+    start();
+    EXPECT_EQ(Settings.URL_Folder_Location, folder().string());
+    pages->SectionSelected();
+    EXPECT_TRUE(titles().empty());
+
+    shortcut("News.url", "http://news.example/");
+    pages->btnWebNotifyRefreshClick();
+    EXPECT_THAT(titles(), testing::ElementsAre("News"));
+    start();
+    EXPECT_EQ(Settings.URL_Folder_Location, folder().string());
+
+    // A folder the user chose, there or not yet there, is not replaced by the default.
+    for (const fs::path& chosen : {env.root / "links", env.root / "not yet"}) {
+        SCOPED_TRACE(chosen.string());
+        klom::test::KlomTestEnv::writeFile(env.root / "links" / "Local.url",
+                                           "[InternetShortcut]\r\nURL=http://local/\r\n");
+        {
+            TRegIniFile registry(KLOMRegistryKey);
+            registry.WriteString("", "URL_Folder_Location", chosen.string());
+        }
+        start();
+        EXPECT_EQ(Settings.URL_Folder_Location, chosen.string());
+        pages->btnWebNotifyRefreshClick();
+        EXPECT_EQ(titles(), chosen == env.root / "links" ? std::vector<std::string>{"Local"}
+                                                         : std::vector<std::string>{});
+    }
 }
 
 TEST_F(WebNotifyPage, ColumnsKeepTheirSharesOnceThePageIsLaidOut)
