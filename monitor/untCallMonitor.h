@@ -50,6 +50,10 @@ public:
     // The start of the running call: now less the whole seconds since it was detected
     // (less the handshaking adjustment).
     double GetCallStartTime();
+    // Now for the running call: the wall clock as it read in the zone's offset at the call's
+    // start, so that a change of summer time during the call moves neither its start nor its
+    // length (the part after the change is priced by the clock as it read before it).
+    double CallNow();
     // A sound event; the two charge events mark themselves played for this call.
     void PlaySoundEvent(const std::string& name);
 
@@ -88,7 +92,9 @@ public:
     // The call-length limit fired in this call (the setting itself is left as it is).
     bool CallLengthDisconnectDone = false;
     bool Connected = false;
-    std::int64_t CallStartMilliseconds = 0; // clock tick at the call start
+    std::int64_t CallStartMilliseconds = 0; // boot-time tick at the call start (counts sleep)
+    // The zone's offset from UTC at the call's start, in days.
+    double CallStartUtcOffset = 0.0;
     // The call's start as a date-time, kept for the whole call so that every pricing of the
     // running call continues the previous one; taken again only when the wall clock jumps.
     double CallStartTime = 0.0;
@@ -150,7 +156,10 @@ private:
     // The bytes the rate read-out counts (Data_DTR) since the call's start.
     std::uint32_t TransferRateTotal(const klom::platform::ByteCounters& counters) const;
     void InCall();
-    void Disconnect();
+    // With checkpointStands the line went while the program could not look (the machine
+    // asleep, or before a restarted run's first cycle): the checkpoint of the last moment it
+    // was seen up is the call's end, and is not written again.
+    void Disconnect(bool checkpointStands = false);
     void Idle();
 
     bool DetectConnectionByDialUp();
@@ -171,6 +180,9 @@ private:
 
     ICallView& view_;
     std::optional<typCallCheckpoint> resumable_;
+    // How far the boot-time tick was ahead of the tick at the last checker cycle: it grows
+    // only while the machine sleeps.
+    std::int64_t asleepAtLastCycle_ = 0;
     std::string trayHint_;
     bool trayHintSet_ = false;
     LightGlyph lights_ = LightNone;
