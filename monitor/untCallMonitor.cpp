@@ -385,6 +385,10 @@ void TCallMonitor::timerCheckerTimer()
             Resume(checkpoint);
             return;
         }
+        if (!Connected) {
+            EndResumableCall(checkpoint);
+            return;
+        }
         LogRecoveredCall();
     }
     if (!was && Connected)
@@ -414,13 +418,36 @@ void TCallMonitor::RecoverLastCall()
 {
     resumable_.reset();
     auto checkpoint = ReadCallCheckpoint();
-    // The checkpoint stays as it is until the call goes on or is logged, so that a run that
-    // dies in between leaves it to the next start.
     if (checkpoint && IsCheckpointConnection(*checkpoint)) {
+        // The call is seen up now: that is written at once, so that a line that drops before
+        // the first cycle ends the call here, and a run that dies before that cycle leaves
+        // this sight of it to the next start. (The first cycle judges what the earlier run
+        // had done by the checkpoint as that run left it.)
+        auto transferred = checkpoint->Data_Transferred;
+        if (services().dialUp->hasStatistics()) {
+            BytesReceivedAtConnect = checkpoint->Connection->BytesReceivedAtConnect;
+            BytesSentAtConnect = checkpoint->Connection->BytesSentAtConnect;
+            transferred = GetBytesTransferred();
+        }
+        SetDateTimeFormats();
+        WriteCallCheckpoint(checkpoint->Start, services().clock->now(), transferred,
+                            checkpoint->Connectoid_Name, checkpoint->Connect_Speed, checkpoint->Connection);
         resumable_ = std::move(checkpoint);
         return;
     }
     LogRecoveredCall();
+}
+
+void TCallMonitor::EndResumableCall(const typCallCheckpoint& checkpoint)
+{
+    // The call went on in this run from its start; it ends as any call does, at the last
+    // moment it was seen up, which the start checkpointed.
+    ConnectoidName = checkpoint.Connectoid_Name;
+    ConnectSpeed = checkpoint.Connect_Speed;
+    CallConnectionHandle = checkpoint.Connection->Handle;
+    SavedAutoDisconnect = Settings.Auto_Disconnect;
+    AutoDisconnected = false;
+    Disconnect(true);
 }
 
 void TCallMonitor::LogRecoveredCall()

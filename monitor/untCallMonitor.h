@@ -28,8 +28,10 @@ public:
     void Start();
     // The main window's start, last: the call a previous run left in the checkpoint. When its
     // connection is still up (the same dial-up process, started no later than the call), the
-    // first checker cycle takes it over and it goes on as the same call; any other is logged
-    // now as recovered ("Rcvrd"), and so is a taken-over call whose line is gone by then.
+    // call goes on: what the start sees of it is checkpointed at once, the first checker
+    // cycle takes it over, and a line gone by then ends the call where the start saw it (an
+    // ordinary record). Any other checkpoint is logged now as recovered ("Rcvrd"), and so is
+    // one whose line another connection has taken by the first cycle.
     void RecoverLastCall();
     // Whether a left call waits to be taken over by the first checker cycle.
     bool ResumePending() const { return resumable_.has_value(); }
@@ -160,6 +162,8 @@ private:
     // asleep, or before a restarted run's first cycle): the checkpoint of the last moment it
     // was seen up is the call's end, and is not written again.
     void Disconnect(bool checkpointStands = false);
+    // The call the start saw up, whose line has gone by the first cycle.
+    void EndResumableCall(const typCallCheckpoint& checkpoint);
     void Idle();
 
     bool DetectConnectionByDialUp();
