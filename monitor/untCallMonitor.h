@@ -98,7 +98,7 @@ public:
     // The zone's offset from UTC at the call's start, in days.
     double CallStartUtcOffset = 0.0;
     // The call's start as a date-time, kept for the whole call so that every pricing of the
-    // running call continues the previous one; taken again only when the wall clock jumps.
+    // running call continues the previous one; taken again only when the clock is stepped.
     double CallStartTime = 0.0;
     bool CallStartTimeKnown = false;
     int DisplayItem = 0; // 0 time, 1 cost, 2 cost per minute, 3 rate, 4 data
