@@ -59,6 +59,21 @@ bool ReadoutEnabled(int item)
     return false;
 }
 
+// The zone's offset from UTC now, in days, in whole seconds (the two clocks are read one
+// after the other).
+double UtcOffsetNow()
+{
+    auto& clock = *services().clock;
+    return std::round((clock.now() - clock.nowUtc()) * 86400.0) / 86400.0;
+}
+
+// How far the boot-time tick is ahead of the tick: it grows only while the machine sleeps.
+std::int64_t AsleepMs()
+{
+    auto& clock = *services().clock;
+    return clock.bootTickMs() - clock.tickMs();
+}
+
 bool AnyReadoutEnabled()
 {
     for (int i = 0; i < 5; ++i)
@@ -198,6 +213,7 @@ void TCallMonitor::Start()
     DisplayText("NO CALL", static_cast<unsigned>(Settings.Color_LED_Idle));
     view_.SetTrayVisible(!Settings.Hide_Tray_Icon);
     ApplyTimerIntervals();
+    asleepAtLastCycle_ = AsleepMs();
     timerChecker->setEnabled(true);
 }
 
@@ -252,15 +268,22 @@ double TCallMonitor::GetCallStartTime()
     // Now less the whole seconds the tick has counted since the start. Taken afresh, that
     // moves by up to a second between two calls (Now has milliseconds, the subtraction whole
     // seconds), and every pricing of a long call would start over. So the start found first
-    // is kept while the wall clock agrees with the tick; a jump of the clock (a change of the
-    // time or of summer time) takes the start anew, so the call's length stays the tick's.
-    const std::int64_t seconds = (services().clock->tickMs() - CallStartMilliseconds) / 1000;
-    const double fresh = services().clock->now() - static_cast<double>(seconds) * kSecondInDays;
+    // is kept while the wall clock agrees with the tick; a step of the clock (the time set
+    // anew) takes the start anew, so the call's length stays the tick's. The tick goes on
+    // while the machine sleeps, and the call's own now ignores a change of summer time:
+    // neither is a step.
+    const std::int64_t seconds = (services().clock->bootTickMs() - CallStartMilliseconds) / 1000;
+    const double fresh = CallNow() - static_cast<double>(seconds) * kSecondInDays;
     if (!CallStartTimeKnown || std::fabs(fresh - CallStartTime) > 2.0 * kSecondInDays) {
         CallStartTime = fresh;
         CallStartTimeKnown = true;
     }
     return CallStartTime;
+}
+
+double TCallMonitor::CallNow()
+{
+    return services().clock->nowUtc() + CallStartUtcOffset;
 }
 
 void TCallMonitor::PlaySoundEvent(const std::string& name)
@@ -348,12 +371,22 @@ void TCallMonitor::timerCheckerTimer()
     view_.CheckerCycleStarting();
     const bool was = Connected;
     Connected = Settings.Alternative_Detector ? DetectConnectionByWindow() : DetectConnectionByDialUp();
+    // The timers stand still while the machine sleeps: a line found gone by the first cycle
+    // after a sleep was last seen up at the cycle before it, not in the hour asleep. (The
+    // two clocks are read one after the other; a second covers that.)
+    const std::int64_t asleep = AsleepMs();
+    const bool slept = asleep - asleepAtLastCycle_ > 1000;
+    asleepAtLastCycle_ = asleep;
     if (resumable_) {
         const typCallCheckpoint checkpoint = *resumable_;
         resumable_.reset();
         // The line may have dropped, or another taken its place, since the start looked.
         if (!was && Connected && IsCheckpointConnection(checkpoint)) {
             Resume(checkpoint);
+            return;
+        }
+        if (!Connected) {
+            EndResumableCall(checkpoint);
             return;
         }
         LogRecoveredCall();
@@ -363,7 +396,7 @@ void TCallMonitor::timerCheckerTimer()
     else if (was && Connected)
         InCall();
     else if (was)
-        Disconnect();
+        Disconnect(slept);
     else
         Idle();
 }
@@ -375,8 +408,8 @@ void TCallMonitor::WriteCheckpoint(bool connecting)
         connection =
             typCheckpointConnection{*CallConnectionHandle, BytesReceivedAtConnect, BytesSentAtConnect};
     SetDateTimeFormats();
-    WriteCallCheckpoint(GetCallStartTime(), services().clock->now(), connecting ? 0 : GetBytesTransferred(),
-                        ConnectoidName, ConnectSpeed, connection);
+    WriteCallCheckpoint(GetCallStartTime(), CallNow(), connecting ? 0 : GetBytesTransferred(), ConnectoidName,
+                        ConnectSpeed, connection);
 }
 
 // A restart during a call ------------------------------------------------------------------
@@ -385,13 +418,36 @@ void TCallMonitor::RecoverLastCall()
 {
     resumable_.reset();
     auto checkpoint = ReadCallCheckpoint();
-    // The checkpoint stays as it is until the call goes on or is logged, so that a run that
-    // dies in between leaves it to the next start.
     if (checkpoint && IsCheckpointConnection(*checkpoint)) {
+        // The call is seen up now: that is written at once, so that a line that drops before
+        // the first cycle ends the call here, and a run that dies before that cycle leaves
+        // this sight of it to the next start. (The first cycle judges what the earlier run
+        // had done by the checkpoint as that run left it.)
+        auto transferred = checkpoint->Data_Transferred;
+        if (services().dialUp->hasStatistics()) {
+            BytesReceivedAtConnect = checkpoint->Connection->BytesReceivedAtConnect;
+            BytesSentAtConnect = checkpoint->Connection->BytesSentAtConnect;
+            transferred = GetBytesTransferred();
+        }
+        SetDateTimeFormats();
+        WriteCallCheckpoint(checkpoint->Start, services().clock->now(), transferred,
+                            checkpoint->Connectoid_Name, checkpoint->Connect_Speed, checkpoint->Connection);
         resumable_ = std::move(checkpoint);
         return;
     }
     LogRecoveredCall();
+}
+
+void TCallMonitor::EndResumableCall(const typCallCheckpoint& checkpoint)
+{
+    // The call went on in this run from its start; it ends as any call does, at the last
+    // moment it was seen up, which the start checkpointed.
+    ConnectoidName = checkpoint.Connectoid_Name;
+    ConnectSpeed = checkpoint.Connect_Speed;
+    CallConnectionHandle = checkpoint.Connection->Handle;
+    SavedAutoDisconnect = Settings.Auto_Disconnect;
+    AutoDisconnected = false;
+    Disconnect(true);
 }
 
 void TCallMonitor::LogRecoveredCall()
@@ -447,12 +503,14 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     // call once. What a connection does once (the connection sound, the day ahead of the
     // disconnection time) ran when it was found and does not run again.
     const std::int64_t tick = services().clock->tickMs();
-    const double now = services().clock->now();
+    CallStartUtcOffset = UtcOffsetNow();
+    const double now = CallNow();
     ConnectoidName = checkpoint.Connectoid_Name;
     CallConnectionHandle = checkpoint.Connection->Handle;
     CallStartTime = checkpoint.Start;
     CallStartTimeKnown = true;
-    CallStartMilliseconds = tick - std::llround((now - checkpoint.Start) * 86400000.0);
+    CallStartMilliseconds =
+        services().clock->bootTickMs() - std::llround((now - checkpoint.Start) * 86400000.0);
     LastActivityMilliseconds = tick;
     ActivityCount = 0;
     LastByteTotal = 0;
@@ -523,7 +581,9 @@ void TCallMonitor::Connect()
     CallConnectionHandle.reset();
     if (const auto c = FirstConnection(); c && c->state == ConnectionState::Connected)
         CallConnectionHandle = c->handle;
-    CallStartMilliseconds = tick - HandshakingAdjustmentMs(GetHandshakingAdjustment(ConnectoidName));
+    CallStartMilliseconds =
+        services().clock->bootTickMs() - HandshakingAdjustmentMs(GetHandshakingAdjustment(ConnectoidName));
+    CallStartUtcOffset = UtcOffsetNow();
     CallStartTimeKnown = false;
     LastActivityMilliseconds = tick;
     ActivityCount = 0;
@@ -605,7 +665,7 @@ void TCallMonitor::InCall()
 
     // One cost of the call up to now serves the charge sounds, the conditions and the icons.
     typCostResult cost{};
-    CalculateCost(ConnectoidName, cost, GetCallStartTime(), services().clock->now());
+    CalculateCost(ConnectoidName, cost, GetCallStartTime(), CallNow());
 
     PlayChargeSounds(cost);
     CheckCallLength();
@@ -628,7 +688,7 @@ void TCallMonitor::InCall()
     WriteCheckpoint(false);
 }
 
-void TCallMonitor::Disconnect()
+void TCallMonitor::Disconnect(bool checkpointStands)
 {
     view_.SetTrayVisible(!Settings.Hide_Tray_Icon);
     timerDisplay->setEnabled(false);
@@ -651,7 +711,8 @@ void TCallMonitor::Disconnect()
     SetTrayHint("KLOM - [Not Connected]");
     DisplayText("NO CALL", static_cast<unsigned>(Settings.Color_LED_Idle));
 
-    WriteCheckpoint(false);
+    if (!checkpointStands)
+        WriteCheckpoint(false);
     // The call-length limit is spent by a mark of the call, never by changing the setting,
     // so there is nothing to put back in the registry.
     Settings.Auto_Disconnect = SavedAutoDisconnect;
@@ -788,7 +849,7 @@ void TCallMonitor::timerDisplayTimer()
 
 void TCallMonitor::DisplayElapsedTime()
 {
-    DisplayText(ElapsedTimeText(services().clock->now() - GetCallStartTime()),
+    DisplayText(ElapsedTimeText(CallNow() - GetCallStartTime()),
                 static_cast<unsigned>(Settings.Color_LED_Time));
 }
 
@@ -800,7 +861,7 @@ void TCallMonitor::DisplayCallCost()
 
 void TCallMonitor::DisplayCostPerMinute()
 {
-    const double perMinute = GetChargePerSecond(ConnectoidName, services().clock->now()) * 60.0;
+    const double perMinute = GetChargePerSecond(ConnectoidName, CallNow()) * 60.0;
     DisplayText(FormatCurrencyValue(Settings.Decimal_Places_Cost_Per_Minute, perMinute) + "/m",
                 static_cast<unsigned>(Settings.Color_LED_Cost_Per_Minute));
 }
@@ -820,7 +881,7 @@ void TCallMonitor::DisplayDataTransferred()
 void TCallMonitor::UpdateCallCost()
 {
     typCostResult r{};
-    CalculateCost(ConnectoidName, r, GetCallStartTime(), services().clock->now());
+    CalculateCost(ConnectoidName, r, GetCallStartTime(), CallNow());
     CallCost = r;
 }
 
@@ -914,7 +975,7 @@ void TCallMonitor::CheckCallLength()
 {
     if (Settings.Auto_Disconnect <= 0 || CallLengthDisconnectDone || AutoDisconnectDialogOpen())
         return;
-    const std::int64_t minutes = (services().clock->tickMs() - CallStartMilliseconds) / 1000 / 60;
+    const std::int64_t minutes = (services().clock->bootTickMs() - CallStartMilliseconds) / 1000 / 60;
     if (minutes < Settings.Auto_Disconnect)
         return;
     CallLengthDisconnectDone = true;
@@ -973,7 +1034,7 @@ void TCallMonitor::CheckDisconnectTime()
 void TCallMonitor::CheckFreeMinutes(const typCostResult& cost)
 {
     // A band without free minutes never fires the condition in this call.
-    if (GetFreeMinutes(ConnectoidName, services().clock->now()) == 0)
+    if (GetFreeMinutes(ConnectoidName, CallNow()) == 0)
         FreeMinutesDisconnectDone = true;
     if (!Settings.Auto_Disconnect_Free_Minutes || !cost.Per_Second_Charged || FreeMinutesDisconnectDone)
         return;

@@ -28,8 +28,10 @@ public:
     void Start();
     // The main window's start, last: the call a previous run left in the checkpoint. When its
     // connection is still up (the same dial-up process, started no later than the call), the
-    // first checker cycle takes it over and it goes on as the same call; any other is logged
-    // now as recovered ("Rcvrd"), and so is a taken-over call whose line is gone by then.
+    // call goes on: what the start sees of it is checkpointed at once, the first checker
+    // cycle takes it over, and a line gone by then ends the call where the start saw it (an
+    // ordinary record). Any other checkpoint is logged now as recovered ("Rcvrd"), and so is
+    // one whose line another connection has taken by the first cycle.
     void RecoverLastCall();
     // Whether a left call waits to be taken over by the first checker cycle.
     bool ResumePending() const { return resumable_.has_value(); }
@@ -50,6 +52,10 @@ public:
     // The start of the running call: now less the whole seconds since it was detected
     // (less the handshaking adjustment).
     double GetCallStartTime();
+    // Now for the running call: the wall clock as it read in the zone's offset at the call's
+    // start, so that a change of summer time during the call moves neither its start nor its
+    // length (the part after the change is priced by the clock as it read before it).
+    double CallNow();
     // A sound event; the two charge events mark themselves played for this call.
     void PlaySoundEvent(const std::string& name);
 
@@ -88,9 +94,11 @@ public:
     // The call-length limit fired in this call (the setting itself is left as it is).
     bool CallLengthDisconnectDone = false;
     bool Connected = false;
-    std::int64_t CallStartMilliseconds = 0; // clock tick at the call start
+    std::int64_t CallStartMilliseconds = 0; // boot-time tick at the call start (counts sleep)
+    // The zone's offset from UTC at the call's start, in days.
+    double CallStartUtcOffset = 0.0;
     // The call's start as a date-time, kept for the whole call so that every pricing of the
-    // running call continues the previous one; taken again only when the wall clock jumps.
+    // running call continues the previous one; taken again only when the clock is stepped.
     double CallStartTime = 0.0;
     bool CallStartTimeKnown = false;
     int DisplayItem = 0; // 0 time, 1 cost, 2 cost per minute, 3 rate, 4 data
@@ -150,7 +158,12 @@ private:
     // The bytes the rate read-out counts (Data_DTR) since the call's start.
     std::uint32_t TransferRateTotal(const klom::platform::ByteCounters& counters) const;
     void InCall();
-    void Disconnect();
+    // With checkpointStands the line went while the program could not look (the machine
+    // asleep, or before a restarted run's first cycle): the checkpoint of the last moment it
+    // was seen up is the call's end, and is not written again.
+    void Disconnect(bool checkpointStands = false);
+    // The call the start saw up, whose line has gone by the first cycle.
+    void EndResumableCall(const typCallCheckpoint& checkpoint);
     void Idle();
 
     bool DetectConnectionByDialUp();
@@ -171,6 +184,9 @@ private:
 
     ICallView& view_;
     std::optional<typCallCheckpoint> resumable_;
+    // How far the boot-time tick was ahead of the tick at the last checker cycle: it grows
+    // only while the machine sleeps.
+    std::int64_t asleepAtLastCycle_ = 0;
     std::string trayHint_;
     bool trayHintSet_ = false;
     LightGlyph lights_ = LightNone;

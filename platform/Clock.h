@@ -23,8 +23,14 @@ public:
     virtual ~IClock() = default;
     // Local date-time: days since 30 December 1899, the time of day as the fraction.
     virtual double now() = 0;
-    // Milliseconds since an arbitrary start; never wraps.
+    // Coordinated universal time in the same form: a change of the zone's offset (summer
+    // time) moves now() but not this; a step of the clock moves both.
+    virtual double nowUtc() = 0;
+    // Milliseconds since an arbitrary start; never wraps. It stands still while the machine
+    // sleeps, and so do the timers.
     virtual std::int64_t tickMs() = 0;
+    // Milliseconds since an arbitrary start that go on while the machine sleeps; never wraps.
+    virtual std::int64_t bootTickMs() = 0;
     virtual std::unique_ptr<ITimer> createTimer() = 0;
     // Blocks for the given time (used only where the program must wait, e.g. a speaker note).
     virtual void sleepMs(int ms) = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // A clock that tests drive: advance(ms) fires every timer that falls due, in time order,
 // and never re-enters a timer whose handler is still running (as a nested message loop
-// would not either).
+// would not either). It also models what the wall clock does besides: the machine asleep
+// (suspend), a change of the zone's offset (summer time) and a step of the clock.
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -26,8 +27,11 @@ public:
             t->clock_ = nullptr;
     }
 
-    double now() override { return start_ + static_cast<double>(tick_ - startTick_) / 86400000.0; }
+    // Local time: the time in UTC plus the zone's offset (0 unless a test sets one).
+    double now() override { return nowUtc() + static_cast<double>(offsetSeconds_) / 86400.0; }
+    double nowUtc() override { return start_ + static_cast<double>(bootTickMs() - startTick_) / 86400000.0; }
     std::int64_t tickMs() override { return tick_; }
+    std::int64_t bootTickMs() override { return tick_ + asleepMs_; }
     std::unique_ptr<platform::ITimer> createTimer() override
     {
         auto timer = std::make_unique<Timer>(this, nextSerial_++);
@@ -41,18 +45,26 @@ public:
         tick_ += std::max(ms, 0);
     }
 
-    // Sets the local date-time from now on.
+    // Sets the local date-time from now on: a step of the clock (the time in UTC jumps with
+    // it), the zone's offset unchanged.
     void setNow(double dateTime)
     {
-        start_ = dateTime;
-        startTick_ = tick_;
+        start_ = dateTime - static_cast<double>(offsetSeconds_) / 86400.0;
+        startTick_ = bootTickMs();
     }
     void setTick(std::int64_t tick)
     {
-        start_ = now();
+        start_ = nowUtc();
         tick_ = tick;
-        startTick_ = tick;
+        startTick_ = bootTickMs();
     }
+    // The zone changes its offset from UTC (summer time begins or ends): the local time jumps
+    // by the change while the time in UTC goes on.
+    void setUtcOffset(int seconds) { offsetSeconds_ = seconds; }
+    int utcOffset() const { return offsetSeconds_; }
+    // The machine sleeps for ms: the wall clock and the boot-time tick go on, the tick and
+    // therefore every timer stand still (a timer due falls due that much later).
+    void suspend(std::int64_t ms) { asleepMs_ += std::max<std::int64_t>(ms, 0); }
 
     // Moves time on by ms, firing due timers in order of their due time (creation order
     // on ties). A handler may call advance() itself (a nested loop).
@@ -79,7 +91,8 @@ public:
     // Number of timers that are enabled with an interval above 0 (would wake the program).
     int activeTimers() const
     {
-        return static_cast<int>(std::count_if(timers_.begin(), timers_.end(), [](Timer* t) { return t->running(); }));
+        return static_cast<int>(
+            std::count_if(timers_.begin(), timers_.end(), [](Timer* t) { return t->running(); }));
     }
 
     std::int64_t sleptMs = 0;
@@ -149,9 +162,11 @@ private:
     }
     void remove(Timer* t) { timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end()); }
 
-    double start_ = kDefaultNow;
+    double start_ = kDefaultNow; // UTC at the boot-time tick startTick_
     std::int64_t tick_ = 10'000'000;
     std::int64_t startTick_ = 10'000'000;
+    std::int64_t asleepMs_ = 0; // the boot-time tick is ahead of the tick by this
+    int offsetSeconds_ = 0;
     std::uint64_t nextSerial_ = 0;
     std::vector<Timer*> timers_;
 };

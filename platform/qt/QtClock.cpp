@@ -81,10 +81,26 @@ double QtClock::now()
            static_cast<double>(local.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
+double QtClock::nowUtc()
+{
+    // Days since 30 December 1899, which lies 25569 days before the Unix epoch.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return 25569.0 + static_cast<double>(ms) / 86400000.0;
+}
+
 std::int64_t QtClock::tickMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::int64_t QtClock::bootTickMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 

@@ -7,7 +7,9 @@ namespace klom::qtplatform {
 class QtClock : public platform::IClock {
 public:
     double now() override;
+    double nowUtc() override;
     std::int64_t tickMs() override;
+    std::int64_t bootTickMs() override; // CLOCK_BOOTTIME
     std::unique_ptr<platform::ITimer> createTimer() override;
     void sleepMs(int ms) override;
 };

@@ -322,3 +322,143 @@ TEST_F(Lifecycle, CallStartStaysPutUntilTheWallClockJumps)
 }
 
 } // namespace klom::test
+
+namespace klom::test {
+namespace {
+
+// Time that the wall clock does not show: the machine asleep during a call, a change of the
+// zone's offset (summer time) and a step of the clock itself.
+class WallClock : public CallTest {
+protected:
+    WallClock()
+    {
+        // Every day: 0.06 a minute until 01:59:59, 0.01 at night from 02:00:00 to 06:59:59,
+        // 0.06 again from 07:00:00.
+        CostingEntries[1] = {"Default", TimeOf(7, 0, 0), TimeOf(1, 59, 59), 127, 0.06, 0};
+        CostingEntries[2] = {"Default", TimeOf(2, 0, 0), TimeOf(6, 59, 59), 127, 0.01, 0};
+        Settings.Enable_TransmitReceive = false;
+        Settings.Show_DTR = false;
+        Settings.Interval_Call_Checker = 5000;
+        Settings.Interval_Calculate_Cost = 5000;
+    }
+    // A call on "isp1" that the checker finds at the local time at.
+    void dial(double at)
+    {
+        std::filesystem::remove(logFile());
+        env.dialUp.dropAll();
+        view = RecordingView();
+        env.clock.setNow(at - Settings.Interval_Call_Checker / 86400000.0);
+        start();
+        env.dialUp.connect("isp1");
+        cycles(1);
+        ASSERT_TRUE(monitor->Connected);
+    }
+    // The line drops and the next cycle finds it gone.
+    void hangUp()
+    {
+        env.dialUp.dropAll();
+        cycles(1);
+    }
+    // The read-outs in the colour shown since the view's text number from.
+    std::vector<std::string> shown(int colour, std::size_t from) const
+    {
+        std::vector<std::string> texts;
+        for (std::size_t i = from; i < view.texts.size(); ++i)
+            if (view.texts[i].colour == unsigned(colour))
+                texts.push_back(view.texts[i].caption.substr(view.texts[i].caption.find_first_not_of(' ')));
+        return texts;
+    }
+    static constexpr std::int64_t kMinute = 60'000;
+    static constexpr double kSecond = 1.0 / 86400;
+};
+
+// The machine sleeps an hour ten minutes into a call at noon. A line still up after the
+// resume has been up the whole time; a line gone at the suspend ended at the last cycle that
+// saw it, not in the hour asleep.
+TEST_F(WallClock, TimeAsleepCountsWhileTheLineStaysUp)
+{
+    for (bool lineStaysUp : {true, false}) {
+        SCOPED_TRACE(lineStaysUp ? "the line stays up" : "the line drops at the suspend");
+        ASSERT_NO_FATAL_FAILURE(dial(Friday(12, 0, 0)));
+        env.clock.advance(10 * kMinute);
+        if (!lineStaysUp)
+            env.dialUp.dropAll();
+        env.clock.suspend(60 * kMinute);
+        const std::size_t before = view.texts.size();
+        cycles(1);
+        if (lineStaysUp) {
+            ASSERT_TRUE(monitor->Connected);
+            const auto times = shown(Settings.Color_LED_Time, before);
+            ASSERT_FALSE(times.empty());
+            EXPECT_EQ(times[0].substr(0, 6), "01h10m") << times[0];
+            env.clock.advance(10 * kMinute - 5000);
+            hangUp();
+        }
+        const auto calls = LoggedCalls(logFile());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].Mode, 0);
+        EXPECT_NEAR((calls[0].Start - Friday(12, 0, 0)) / kSecond, 0, 1.0);
+        const double finish = lineStaysUp ? Friday(13, 20, 5) : Friday(12, 10, 0);
+        EXPECT_NEAR((calls[0].Finish - finish) / kSecond, 0, 1.0);
+        EXPECT_NEAR(calls[0].Cost_Excluding_Discount, lineStaysUp ? 4.805 : 0.60, 0.005);
+    }
+}
+
+// A change of the zone's offset is no change of the time: the call keeps the start it was
+// dialled at and its real length, and the part after the change is priced by the clock as
+// it read before it, so the cost on the LCD goes on from where it stood. A step of the clock
+// moves the start with it and keeps the length.
+TEST_F(WallClock, ChangesOfSummerTimeAndStepsOfTheClock)
+{
+    struct Case {
+        const char* what;
+        int offsetBefore;   // seconds east of UTC
+        double dialled;     // local, at the detection
+        int changeAfterMin; // real minutes after the detection
+        std::function<void()> change;
+        double start, finish; // as logged, local
+        double costAtChange, cost;
+    } cases[] = {
+        // 02:30 CEST; at 03:00 CEST the clock reads 02:00 CET; an hour later 02:30 CET. An hour
+        // of night at 0.01.
+        {"summer time ends", 7200, Friday(2, 30, 0), 30, [this] { env.clock.setUtcOffset(3600); },
+         Friday(2, 30, 0), Friday(3, 30, 5), 0.30, 0.60},
+        // 01:40 CET; at 02:00 CET the clock reads 03:00 CEST. 20 minutes at 0.06, then 40 of
+        // night at 0.01.
+        {"summer time begins", 3600, Friday(1, 40, 0), 20, [this] { env.clock.setUtcOffset(7200); },
+         Friday(1, 40, 0), Friday(2, 40, 5), 1.20, 1.60},
+        {"the clock put an hour forward", 7200, Friday(2, 30, 0), 30,
+         [this] { env.clock.setNow(env.clock.now() + 1.0 / 24); }, Friday(3, 30, 0), Friday(4, 30, 5), 0.30,
+         0.60},
+        {"the clock put ten minutes back", 7200, Friday(2, 30, 0), 30,
+         [this] { env.clock.setNow(env.clock.now() - 10.0 / 1440); }, Friday(2, 20, 0), Friday(3, 20, 5),
+         0.30, 0.60},
+    };
+    const auto money = [](double v) { return FormatCurrencyValue(Settings.Decimal_Places_Display, v); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.clock.setUtcOffset(c.offsetBefore);
+        ASSERT_NO_FATAL_FAILURE(dial(c.dialled));
+        env.clock.advance(c.changeAfterMin * kMinute);
+        EXPECT_NEAR(monitor->CallCost.Cost_Excluding_Discount, c.costAtChange, 0.003);
+        c.change();
+        const std::size_t before = view.texts.size();
+        env.clock.advance(15'000);
+        const auto costs = shown(Settings.Color_LED_Costs, before);
+        ASSERT_FALSE(costs.empty());
+        for (const auto& text : costs)
+            EXPECT_EQ(text, money(c.costAtChange)) << "the cost within seconds of the change";
+
+        env.clock.advance((60 - c.changeAfterMin) * kMinute - 15'000);
+        hangUp();
+        const auto calls = LoggedCalls(logFile());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_NEAR((calls[0].Start - c.start) / kSecond, 0, 1.0);
+        EXPECT_NEAR((calls[0].Finish - c.finish) / kSecond, 0, 1.0);
+        EXPECT_NEAR(calls[0].Cost_Excluding_Discount, c.cost, 0.005);
+        env.clock.setUtcOffset(0);
+    }
+}
+
+} // namespace
+} // namespace klom::test

@@ -158,6 +158,12 @@ TEST_F(Restart, AnotherLineOrNoneIsRecoveredAsBefore)
              env.dialUp.bytes = {200, 100};
          },
          true},
+        {"the sent counter below the call's start, the received one above it",
+         [this] {
+             env.dialUp.bytes.received += 900'000;
+             env.dialUp.bytes.sent = ReadCallCheckpoint()->Connection->BytesSentAtConnect - 1;
+         },
+         true},
         {"another entry's line", [this] { env.dialUp.active[0].entryName = "isp2"; }, true},
         {"the process's start unknown", [this] { env.dialUp.startedAtTick.clear(); }, true},
     };
@@ -196,22 +202,147 @@ TEST_F(Restart, AnotherLineOrNoneIsRecoveredAsBefore)
     }
 }
 
-// The line found at the start drops before the first cycle: the checkpoint is logged then.
-TEST_F(Restart, ALineThatDropsBeforeTheFirstCycleIsRecoveredThen)
+// The start found the call's own line up, so the call goes on in this run whenever the line
+// drops: on each side of the first cycle it is logged once as an ordinary call. Before that
+// cycle has looked, the call ends where the start saw it (its time and its bytes), however
+// long the checker's interval.
+TEST_F(Restart, ALineThatDropsAroundTheFirstCycleEndsTheCallOnce)
+{
+    struct Case {
+        const char* what;
+        int checkerMs;
+        std::int64_t dropAfterMs; // after the restart
+        bool cycleLooksFirst;     // at the same tick as the first cycle: the cycle looks first
+        bool takenOver;           // the first cycle saw the line and took the call over
+    } cases[] = {
+        {"a second after the restart", 2000, 1000, false, false},
+        {"a millisecond before the first cycle", 2000, 1999, false, false},
+        {"at the first cycle, before it looks", 2000, 2000, false, false},
+        {"at the first cycle, after it looked", 2000, 2000, true, true},
+        {"a millisecond after the first cycle", 2000, 2001, false, true},
+        {"a second after the restart, with a cycle of 5 s", 5000, 1000, false, false},
+        {"a second after the first cycle of 5 s", 5000, 6000, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(logFile());
+        env.dialUp.dropAll();
+        env.sound.played.clear();
+        view = RecordingView();
+        Settings.Interval_Call_Checker = c.checkerMs;
+        callUntilKilled();
+        env.dialUp.addTraffic(7000, 700); // while the program is away
+        env.clock.advance(8000);
+
+        // The drop as a timer: made before the program's own, it goes first at the same
+        // tick; made after them, the cycle looks first.
+        std::unique_ptr<platform::ITimer> drop;
+        const auto makeDrop = [&] {
+            drop = env.clock.createTimer();
+            drop->setInterval(static_cast<int>(c.dropAfterMs));
+            drop->setOnTimer([&] {
+                env.dialUp.addTraffic(1000, 100);
+                env.dialUp.dropAll();
+                drop->setEnabled(false);
+            });
+            drop->setEnabled(true);
+        };
+        if (!c.cycleLooksFirst)
+            makeDrop();
+        const double restartedAt = env.clock.now();
+        restart();
+        if (c.cycleLooksFirst)
+            makeDrop();
+        const int callsBefore = view.callsStarted;
+        ASSERT_TRUE(monitor->ResumePending());
+        env.clock.advance(c.dropAfterMs + 2 * c.checkerMs);
+
+        EXPECT_FALSE(monitor->Connected);
+        EXPECT_FALSE(monitor->ResumePending());
+        EXPECT_EQ(view.callsStarted - callsBefore, c.takenOver ? 1 : 0);
+        EXPECT_EQ(wavesOfConnection(), 1) << "no new call";
+        EXPECT_EQ(view.caption(), " NO CALL");
+        const auto calls = LoggedCalls(logFile());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].Mode, 0);
+        EXPECT_EQ(calls[0].Connectoid_Name, "isp1");
+        EXPECT_EQ(calls[0].Connect_Speed, 33600u);
+        EXPECT_EQ(calls[0].Start, StrToDateTime(firstStart));
+        // The whole call up to the restart's sight of it, or up to the cycle that found the
+        // line gone.
+        const double seen = c.takenOver
+                                ? restartedAt + ((c.dropAfterMs / c.checkerMs) + 1) * c.checkerMs / 86400000.0
+                                : restartedAt;
+        EXPECT_NEAR((calls[0].Finish - seen) * 86400, 0, 1.0);
+        EXPECT_EQ(calls[0].Data_Transferred, 15u * 3500 + 7700 + (c.takenOver ? 1100u : 0u));
+        EXPECT_EQ(stored("Last_Call_Start"), "absent");
+        kill();
+    }
+}
+
+// Killed again just after a restart, before its first cycle: what that start saw of the call
+// stays for the next start, both when the line is still up then and when it has gone.
+TEST_F(Restart, AKillJustAfterARestartKeepsWhatTheRestartSaw)
 {
     callUntilKilled();
-    env.clock.advance(10'000);
+    env.dialUp.addTraffic(20'000, 2000);
+    env.clock.advance(8000);
+    const double firstRestart = env.clock.now();
     restart();
-    const int callsBefore = view.callsStarted;
-    ASSERT_TRUE(monitor->ResumePending());
+    env.clock.advance(27);
+    kill();
+
+    env.dialUp.addTraffic(10'000, 1000);
+    env.clock.advance(5000);
+    const double secondRestart = env.clock.now();
+    restart();
+    ASSERT_TRUE(monitor->ResumePending()) << "the line is still the call's";
+    EXPECT_NEAR((StrToDateTime(stored("Last_Call_Finish")) - secondRestart) * 86400, 0, 1.0);
+    env.clock.advance(62);
+    kill();
+
+    // The line drops while the program is away: the call is recovered up to the last start.
+    env.dialUp.addTraffic(5000, 500);
     env.dialUp.dropAll();
-    cycles(1);
+    env.clock.advance(5000);
+    restart();
     EXPECT_FALSE(monitor->ResumePending());
     const auto calls = LoggedCalls(logFile());
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Mode, 4);
+    EXPECT_EQ(calls[0].Start, StrToDateTime(firstStart));
+    EXPECT_NEAR((calls[0].Finish - secondRestart) * 86400, 0, 1.0);
+    EXPECT_GT(secondRestart, firstRestart);
+    EXPECT_EQ(calls[0].Data_Transferred, 15u * 3500 + 22'000 + 11'000);
     EXPECT_EQ(stored("Last_Call_Start"), "absent");
-    EXPECT_EQ(view.callsStarted, callsBefore);
+}
+
+// The first cycle looks again: a line that another dial-up process (another pid) has taken
+// since the start looked is not the call's. The checkpoint is recovered and the line is a
+// new call.
+TEST_F(Restart, ALineReplacedBeforeTheFirstCycleIsANewCall)
+{
+    callUntilKilled();
+    env.clock.advance(8000);
+    restart();
+    ASSERT_TRUE(monitor->ResumePending());
+    const int callsBefore = view.callsStarted;
+    env.clock.advance(1000);
+    env.dialUp.dropAll();
+    const auto other = env.dialUp.connect("isp1").handle; // the counters go on from where they were
+    ASSERT_NE(other, handle);
+    env.clock.advance(Settings.Interval_Call_Checker - 1000); // the first cycle
+
+    ASSERT_TRUE(monitor->Connected);
+    EXPECT_EQ(view.callsStarted, callsBefore + 1);
+    EXPECT_EQ(wavesOfConnection(), 2);
+    const auto calls = LoggedCalls(logFile());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Mode, 4);
+    EXPECT_EQ(calls[0].Start, StrToDateTime(firstStart));
+    EXPECT_GT(StrToDateTime(stored("Last_Call_Start")), env.clock.now() - 31.0 / 86400)
+        << "a new call from its detection";
+    EXPECT_EQ(stored("Last_Data_Transfer"), "0");
 }
 
 } // namespace
