@@ -4,8 +4,8 @@
 // of a free slot may hold stale values. Beside them live the entry-dialog hand-over
 // records and the few other globals the windows share.
 #include <array>
-#include <stdexcept>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -226,8 +226,8 @@ extern typCallLogInformation CallLogEntry;
 
 // Other shared globals.
 extern typAutoWindowLogInformation AutoWindowLogEntry; // the auto-window record being written
-extern std::uint32_t BytesSentAtConnect;               // adapter counters at connection
-extern std::uint32_t BytesReceivedAtConnect;
+extern std::uint64_t BytesSentAtConnect;               // adapter counters at connection
+extern std::uint64_t BytesReceivedAtConnect;
 extern std::string ConnectoidName; // dial-up entry of the current call
 extern bool IconFlashToggle;
 extern std::vector<std::string> PendingAutoWindows;
