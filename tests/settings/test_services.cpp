@@ -114,7 +114,7 @@ TEST_F(Services, BytesTransferredCountFromTheConnectionsBaselinesAndWrap)
         {2, 10, 0xFFFFFFF0u, 0, 0, 26},
         {2, 0, 1, 0, 1, 2 * (k4GiB - 1)},
         // A 64-bit counter below its baseline belongs to an interface made anew: from 0.
-        {0, 500, 5 * k4GiB, 0, 0, 500},
+        {0, 500, 5 * k4GiB + 1000, 0, 0, 500},
     };
     for (const auto& c : cases) {
         Settings.Data_Log = c.dataLog;
