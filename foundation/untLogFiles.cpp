@@ -200,7 +200,7 @@ std::optional<std::int64_t> ReadInteger(const std::string& text)
     }
 }
 
-// A count of 0 to 2^32 - 1, as the checkpoint writes it.
+// A connect speed of 0 to 2^32 - 1, as the checkpoint writes it.
 std::optional<std::uint32_t> AsCount(std::optional<std::int64_t> value)
 {
     if (!value || *value < 0 || *value > std::numeric_limits<std::uint32_t>::max())

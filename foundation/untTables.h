@@ -4,8 +4,8 @@
 // of a free slot may hold stale values. Beside them live the entry-dialog hand-over
 // records and the few other globals the windows share.
 #include <array>
-#include <cstdint>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <vector>
 
