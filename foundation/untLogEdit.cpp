@@ -9,9 +9,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kCallSize = typCallLogInformation::RecordSize;
-// The bytes of a call record that the record type does not carry.
-constexpr std::size_t kReservedAt = 65;
-constexpr std::size_t kReservedSize = 21;
+// The bytes of a call record that the record type does not carry (the high bytes of the data
+// transferred, before them, it does).
+constexpr std::size_t kReservedAt = CallRecordReservedAt;
+constexpr std::size_t kReservedSize = CallRecordReservedSize;
 constexpr std::size_t kDeletedAt = 86;
 constexpr std::size_t kFillAt = 87;
 

@@ -200,12 +200,21 @@ std::optional<std::int64_t> ReadInteger(const std::string& text)
     }
 }
 
-// A count of 0 to 2^32 - 1, as the checkpoint writes it.
+// A connect speed of 0 to 2^32 - 1, as the checkpoint writes it.
 std::optional<std::uint32_t> AsCount(std::optional<std::int64_t> value)
 {
     if (!value || *value < 0 || *value > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     return static_cast<std::uint32_t>(*value);
+}
+
+// The bytes transferred, whole: 0 or more (a checkpoint of an earlier version holds at most
+// 2^32 - 1).
+std::optional<std::uint64_t> AsByteCount(std::optional<std::int64_t> value)
+{
+    if (!value || *value < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(*value);
 }
 
 void ShowLostCall(const std::string& startText, const std::string& finishText, bool readable)
@@ -371,10 +380,11 @@ std::string EncodeCallRecord(const typCallLogInformation& record)
     w.f64(16, record.Cost_Including_Discount);
     w.f64(24, record.Cost_Excluding_Discount);
     w.i32(32, record.Mode);
-    w.u32(36, record.Data_Transferred);
+    w.u32(36, static_cast<std::uint32_t>(record.Data_Transferred));
     w.u32(40, record.Connect_Speed);
     w.shortText(44, typCallLogInformation::NameRoom, record.Connectoid_Name);
-    // 65..85 reserved, zero
+    w.u32(CallRecordDataHighAt, static_cast<std::uint32_t>(record.Data_Transferred >> 32));
+    // the rest of 65..85 reserved, zero
     w.u8(86, record.Deleted);
     return w.take();
 }
@@ -389,7 +399,7 @@ typCallLogInformation DecodeCallRecord(std::string_view bytes)
     record.Cost_Including_Discount = r.f64(16);
     record.Cost_Excluding_Discount = r.f64(24);
     record.Mode = r.i32(32);
-    record.Data_Transferred = r.u32(36);
+    record.Data_Transferred = static_cast<std::uint64_t>(r.u32(CallRecordDataHighAt)) << 32 | r.u32(36);
     record.Connect_Speed = r.u32(40);
     record.Connectoid_Name = r.shortText(44, typCallLogInformation::NameRoom);
     record.Deleted = r.u8(86);
@@ -707,14 +717,17 @@ bool IsCallLogged(const std::string& LogFile, const typCallLogInformation& recor
     return found;
 }
 
-void WriteCallCheckpoint(double start, double finish, std::uint32_t dataTransferred, const std::string& name,
+void WriteCallCheckpoint(double start, double finish, std::uint64_t dataTransferred, const std::string& name,
                          std::uint32_t speed, const std::optional<typCheckpointConnection>& connection)
 {
     SetDateTimeFormats();
     TRegIniFile reg(KLOMRegistryKey);
     reg.WriteString("", CheckpointCallStart, DateTimeToStr(start));
     reg.WriteString("", CheckpointCallFinish, DateTimeToStr(finish));
-    reg.WriteString("", CheckpointDataTransfer, IntToStr(dataTransferred));
+    // Read back as a signed 64-bit count: no call comes near 2^63 bytes.
+    reg.WriteString("", CheckpointDataTransfer,
+                    IntToStr(static_cast<std::int64_t>(
+                        std::min<std::uint64_t>(dataTransferred, std::numeric_limits<std::int64_t>::max()))));
     reg.WriteString("", CheckpointConnectoidName, name);
     reg.WriteString("", CheckpointConnectSpeed, IntToStr(speed));
     // All values go to the file in one save: a checkpoint never pairs this call's times with
@@ -752,13 +765,14 @@ std::optional<typCheckpointConnection> ParseCheckpointConnection(const std::stri
         }
         numbers[i] = value;
     }
-    constexpr std::uint64_t kCountLimit = std::numeric_limits<std::uint32_t>::max();
-    if (at != end || numbers[0] == 0 || numbers[1] > kCountLimit || numbers[2] > kCountLimit)
+    // The counters are the interface's whole 64-bit counts (an earlier version wrote them
+    // modulo 2^32).
+    if (at != end || numbers[0] == 0)
         return std::nullopt;
     typCheckpointConnection c;
     c.Handle = numbers[0];
-    c.BytesReceivedAtConnect = static_cast<std::uint32_t>(numbers[1]);
-    c.BytesSentAtConnect = static_cast<std::uint32_t>(numbers[2]);
+    c.BytesReceivedAtConnect = numbers[1];
+    c.BytesSentAtConnect = numbers[2];
     return c;
 }
 
@@ -773,7 +787,7 @@ std::optional<typCallCheckpoint> ReadCallCheckpoint()
     if (startText.empty() || finishText.empty() || !reg.ValueExists("", CheckpointConnectoidName))
         return std::nullopt;
     typCallCheckpoint c;
-    const auto transferred = AsCount(ReadInteger(reg.ReadString("", CheckpointDataTransfer, "0")));
+    const auto transferred = AsByteCount(ReadInteger(reg.ReadString("", CheckpointDataTransfer, "0")));
     const auto speed = AsCount(ReadInteger(reg.ReadString("", CheckpointConnectSpeed, "0")));
     if (!transferred || !speed)
         return std::nullopt;
@@ -805,14 +819,14 @@ void LogLastCall(const std::string& LogFile, bool Recovering, bool AutoDisconnec
     std::string startText, finishText;
     std::string name = Name;
     std::uint32_t speed = ConnectSpeed;
-    std::optional<std::uint32_t> transferred;
+    std::optional<std::uint64_t> transferred;
     bool convertible = true;
     {
         TRegIniFile reg(KLOMRegistryKey);
         SetDateTimeFormats();
         startText = reg.ReadString("", CheckpointCallStart, "");
         finishText = reg.ReadString("", CheckpointCallFinish, "");
-        transferred = AsCount(ReadInteger(reg.ReadString("", CheckpointDataTransfer, "0")));
+        transferred = AsByteCount(ReadInteger(reg.ReadString("", CheckpointDataTransfer, "0")));
         convertible = transferred.has_value();
         if (Recovering) {
             name = reg.ReadString("", CheckpointConnectoidName, "Unknown");
@@ -833,7 +847,9 @@ void LogLastCall(const std::string& LogFile, bool Recovering, bool AutoDisconnec
         } catch (const EConvertError&) {
             convertible = false;
         }
-        if (convertible && start <= finish && finish - start <= 5.0) {
+        // Five days bound a checkpoint that a dead run left (its finish may be anything); a
+        // call this run watched to its end is logged whatever its length.
+        if (convertible && start <= finish && (!Recovering || finish - start <= 5.0)) {
             typCostResult costs;
             CalculateCost(name, costs, start, finish);
             typCallLogInformation record;

@@ -27,6 +27,13 @@ public:
 
 // ---- Record codecs ----
 
+// The call record's bytes transferred: the low 32 bits in the Data_Transferred field at byte
+// 36, the high 32 bits in the first four reserved bytes (zero below 4 GiB); the reserved
+// bytes after them are always zero.
+inline constexpr std::size_t CallRecordDataHighAt = 65;
+inline constexpr std::size_t CallRecordReservedAt = 69;
+inline constexpr std::size_t CallRecordReservedSize = 17;
+
 // The record's 88 bytes; the name is cut to 20 characters.
 std::string EncodeCallRecord(const typCallLogInformation& record);
 // The first 88 bytes of bytes (which must hold them).
@@ -137,15 +144,15 @@ inline constexpr std::array<const char*, 6> CheckpointValues = {
 // The connection a checkpoint belongs to.
 struct typCheckpointConnection {
     std::uint64_t Handle = 0;
-    std::uint32_t BytesReceivedAtConnect = 0;
-    std::uint32_t BytesSentAtConnect = 0;
+    std::uint64_t BytesReceivedAtConnect = 0;
+    std::uint64_t BytesSentAtConnect = 0;
 };
 
 // A checkpoint as read back.
 struct typCallCheckpoint {
     double Start = 0.0;
     double Finish = 0.0;
-    std::uint32_t Data_Transferred = 0;
+    std::uint64_t Data_Transferred = 0;
     std::string Connectoid_Name;
     std::uint32_t Connect_Speed = 0;
     std::optional<typCheckpointConnection> Connection;
@@ -153,7 +160,7 @@ struct typCallCheckpoint {
 
 // Writes the checkpoint values: the two date-times as date-time texts, the counts as decimal
 // text, and the connection when it is known (else its value is removed).
-void WriteCallCheckpoint(double start, double finish, std::uint32_t dataTransferred, const std::string& name,
+void WriteCallCheckpoint(double start, double finish, std::uint64_t dataTransferred, const std::string& name,
                          std::uint32_t speed, const std::optional<typCheckpointConnection>& connection = {});
 // The checkpoint when one is stored whole and every value converts, with its times in order
 // and at most five days apart; else nullopt (LogLastCall then reports or deletes it). A
@@ -167,8 +174,10 @@ void DeleteCallCheckpoint();
 // name and speed then come from the checkpoint), else 5 "Discon" when AutoDisconnected, else
 // 0 "Auto". When Recovering, a call that the log holds already (the same start and entry: the
 // run died between the append and the deletion) is not logged again. A checkpoint whose
-// finish lies before its start or more than five days after it,
-// or whose values do not convert, is reported as lost instead; one without both times is
-// just deleted. EInOutError when the log cannot be written; the checkpoint then stays.
+// finish lies before its start, a recovered one whose finish lies more than five days after
+// it (a call this run watched is logged whatever its length), or one whose values do not
+// convert, is reported as lost instead; one without both times is just deleted. The bytes
+// transferred are read whole. EInOutError when the log cannot be written; the checkpoint
+// then stays.
 void LogLastCall(const std::string& LogFile, bool Recovering, bool AutoDisconnected,
                  std::uint32_t ConnectSpeed, const std::string& Name);

@@ -75,7 +75,10 @@ struct typPasswordKeeperInformation {
     std::string Comments;
 };
 
-// One call of "Logs/log.bin" (88 bytes in the file; its reserved bytes are always zero).
+// One call of "Logs/log.bin" (88 bytes in the file). The bytes transferred are kept whole:
+// the file holds their low 32 bits in the Data_Transferred field and their high 32 bits in the
+// first four reserved bytes, which stay zero for every call under 4 GiB, so such a record is
+// byte for byte what it always was. The other reserved bytes are always zero.
 struct typCallLogInformation {
     static constexpr std::size_t NameRoom = 20;
     static constexpr std::size_t RecordSize = 88;
@@ -85,7 +88,7 @@ struct typCallLogInformation {
     double Cost_Excluding_Discount = 0.0;
     // 0 Auto, 1 Insert, 2 Edit, 3 Adjust, 4 Rcvrd, 5 Discon; -1 marks a cancelled entry dialog.
     std::int32_t Mode = 0;
-    std::uint32_t Data_Transferred = 0; // bytes; 0 when there is no figure
+    std::uint64_t Data_Transferred = 0; // bytes; 0 when there is no figure
     std::uint32_t Connect_Speed = 0;    // 0 when there is no figure
     std::string Connectoid_Name;        // at most 20 characters in the file
     std::uint8_t Deleted = 0;           // any value but 0: removed by the user

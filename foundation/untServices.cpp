@@ -181,16 +181,16 @@ bool HasDialUpStatistics()
     return services().dialUp->hasStatistics();
 }
 
-std::uint32_t GetBytesTransferred()
+std::uint64_t GetBytesTransferred()
 {
     if (!HasDialUpStatistics())
         return 0;
     const klom::platform::ByteCounters counters = services().dialUp->counters();
-    std::uint32_t total = 0;
+    std::uint64_t total = 0;
     if (Settings.Data_Log == 0 || Settings.Data_Log == 2)
-        total += counters.received - BytesReceivedAtConnect;
+        total += klom::platform::BytesSince(counters.received, BytesReceivedAtConnect);
     if (Settings.Data_Log == 1 || Settings.Data_Log == 2)
-        total += counters.sent - BytesSentAtConnect;
+        total += klom::platform::BytesSince(counters.sent, BytesSentAtConnect);
     return total;
 }
 

@@ -46,8 +46,9 @@ void PlayTone(std::uint16_t frequency, std::uint32_t duration);
 // 95 or 98; 0 on a system the program does not support.
 int GetWindows9xVersion();
 bool HasDialUpStatistics();
-// Bytes of the call so far by Settings.Data_Log, from the connection's baselines; wraps at 2^32.
-std::uint32_t GetBytesTransferred();
+// Bytes of the call so far by Settings.Data_Log, from the connection's baselines, whole
+// (klom::platform::BytesSince).
+std::uint64_t GetBytesTransferred();
 bool IsComCtl32470OrLater();
 bool IsWindowMinimized(std::uint32_t window);
 bool IsWindowMaximized(std::uint32_t window);

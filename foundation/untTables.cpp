@@ -34,8 +34,8 @@ std::string EnteredPassword;
 typCallLogInformation CallLogEntry;
 
 typAutoWindowLogInformation AutoWindowLogEntry;
-std::uint32_t BytesSentAtConnect = 0;
-std::uint32_t BytesReceivedAtConnect = 0;
+std::uint64_t BytesSentAtConnect = 0;
+std::uint64_t BytesReceivedAtConnect = 0;
 std::string ConnectoidName;
 bool IconFlashToggle = false;
 std::vector<std::string> PendingAutoWindows;

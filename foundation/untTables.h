@@ -226,8 +226,8 @@ extern typCallLogInformation CallLogEntry;
 
 // Other shared globals.
 extern typAutoWindowLogInformation AutoWindowLogEntry; // the auto-window record being written
-extern std::uint32_t BytesSentAtConnect;               // adapter counters at connection
-extern std::uint32_t BytesReceivedAtConnect;
+extern std::uint64_t BytesSentAtConnect;               // adapter counters at connection
+extern std::uint64_t BytesReceivedAtConnect;
 extern std::string ConnectoidName; // dial-up entry of the current call
 extern bool IconFlashToggle;
 extern std::vector<std::string> PendingAutoWindows;

@@ -140,7 +140,7 @@ std::optional<std::string> DetailExportText(const std::string& logFile, const st
              {DateToStr(record.Start), TimeToStr(record.Start), DateToStr(record.Finish),
               TimeToStr(record.Finish), FormatDuration(record.Finish - record.Start),
               FloatToStr(record.Cost_Excluding_Discount), FloatToStr(record.Cost_Including_Discount),
-              IntToStr(record.Data_Transferred),
+              std::to_string(record.Data_Transferred), // unsigned, whole
               record.Connect_Speed == 0 ? std::string("Unknown") : IntToStr(record.Connect_Speed),
               std::string(ExportModeText(record.Mode))}) {
             file += ',';

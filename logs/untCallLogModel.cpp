@@ -160,8 +160,9 @@ std::string TCallLogModel::Text(int row, int column) const
     case colCostInc:
         return FormatCurrencyValue(placesDetail_, r.Cost_Including_Discount);
     case colData:
-        return r.Data_Transferred == 0 ? std::string("n/a")
-                                       : FormatDataSize(placesStatistics_, r.Data_Transferred);
+        return r.Data_Transferred == 0
+                   ? std::string("n/a")
+                   : FormatCallLogDataSize(placesStatistics_, static_cast<double>(r.Data_Transferred));
     case colMode:
         return std::string(CallLogModeText(r.Mode));
     case colRecordNumber:
@@ -171,7 +172,7 @@ std::string TCallLogModel::Text(int row, int column) const
     case colCostIncNumber:
         return FloatToStr(r.Cost_Including_Discount);
     case colDataNumber:
-        return IntToStr(r.Data_Transferred);
+        return std::to_string(r.Data_Transferred); // unsigned, whole
     case colFinishDate:
         return DateTimeToStrFull(r.Finish);
     case colConnectSpeed:

@@ -63,6 +63,17 @@ bool IsSoundCallLogRecord(const typCallLogInformation& record)
            IsShowableMoney(record.Cost_Including_Discount) && IsShowableMoney(record.Cost_Excluding_Discount);
 }
 
+std::string FormatCallLogDataSize(int places, double bytes)
+{
+    // 2^63 as a double: every double below it converts to a signed 64-bit count.
+    constexpr double kLimit = 9223372036854775808.0;
+    const double whole = std::trunc(bytes);
+    const std::int64_t count = !(whole > 0.0)    ? 0
+                               : whole >= kLimit ? std::numeric_limits<std::int64_t>::max()
+                                                 : static_cast<std::int64_t>(whole);
+    return FormatDataSize(places, count);
+}
+
 std::int32_t OneIfZero(std::int32_t n)
 {
     return n == 0 ? 1 : n;
@@ -165,9 +176,7 @@ void TCallLogStatistics::Finish(double now, std::uint32_t total)
     const double avgData = sumData_ / days;
 
     auto money = [this](double value) { return FormatCurrencyValue(places_, value); };
-    auto size = [this](double bytes) {
-        return FormatDataSize(places_, static_cast<std::int64_t>(std::trunc(bytes)));
-    };
+    auto size = [this](double bytes) { return FormatCallLogDataSize(places_, bytes); };
     auto length = [](double span) { return FormatDuration(span); };
     const std::string notApplicable = "not applicable";
 

@@ -22,7 +22,7 @@ struct typCallLogRow {
     double Cost_Including_Discount = 0.0;
     double Cost_Excluding_Discount = 0.0;
     std::int32_t Mode = 0;
-    std::uint32_t Data_Transferred = 0;
+    std::uint64_t Data_Transferred = 0; // whole: a call can pass 4 GiB
     std::uint32_t Connect_Speed = 0;
     std::uint32_t Record_Number = 0; // 1-based position in the file, over all records
     std::uint32_t Name = 0;          // index into the load's connectoid names (after mapping)
@@ -47,6 +47,10 @@ std::int64_t CallLogLengthSeconds(double start, double finish);
 // 9999, money finite and within any call's cost. Any other record is listed as an invalid row
 // (its dates and costs shown as "Invalid") and counted in no statistics.
 bool IsSoundCallLogRecord(const typCallLogInformation& record);
+
+// FormatDataSize of a count of bytes, a record's or a sum of records' (whole, past 4 GiB); a
+// figure beyond 2^63 - 1 bytes, which only damaged records give, shows as that.
+std::string FormatCallLogDataSize(int places, double bytes);
 
 // N, or 1 when N is 0.
 std::int32_t OneIfZero(std::int32_t n);

@@ -86,8 +86,8 @@ bool AnyReadoutEnabled()
 
 // Read-out helpers ---------------------------------------------------------------------------
 
-LightGlyph TransmitReceiveGlyph(std::uint32_t sent, std::uint32_t received, std::uint32_t lastSent,
-                                std::uint32_t lastReceived)
+LightGlyph TransmitReceiveGlyph(std::uint64_t sent, std::uint64_t received, std::uint64_t lastSent,
+                                std::uint64_t lastReceived)
 {
     const bool sentMoved = sent != lastSent;
     const bool receivedMoved = received != lastReceived;
@@ -562,13 +562,13 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     IPAddress.clear();
 }
 
-std::uint32_t TCallMonitor::TransferRateTotal(const klom::platform::ByteCounters& counters) const
+std::uint64_t TCallMonitor::TransferRateTotal(const klom::platform::ByteCounters& counters) const
 {
-    std::uint32_t total = 0;
+    std::uint64_t total = 0;
     if (Settings.Data_DTR == 0 || Settings.Data_DTR == 2)
-        total += counters.received - BytesReceivedAtConnect;
+        total += klom::platform::BytesSince(counters.received, BytesReceivedAtConnect);
     if (Settings.Data_DTR == 1 || Settings.Data_DTR == 2)
-        total += counters.sent - BytesSentAtConnect;
+        total += klom::platform::BytesSince(counters.sent, BytesSentAtConnect);
     return total;
 }
 
@@ -899,9 +899,9 @@ void TCallMonitor::SampleTransferRate()
         BytesAtLastSample = 0;
         return;
     }
-    const std::uint32_t total = TransferRateTotal(dialUp->counters());
+    const std::uint64_t total = TransferRateTotal(dialUp->counters());
     PreviousRate = CurrentRate;
-    const std::uint32_t moved = total - BytesAtLastSample;
+    const std::uint64_t moved = klom::platform::BytesSince(total, BytesAtLastSample);
     const double seconds = timerDTR->interval() / 1000.0;
     CurrentRate = seconds > 0.0 ? static_cast<double>(moved) / 1024.0 / seconds : 0.0;
     BytesAtLastSample = total;
@@ -1001,7 +1001,7 @@ void TCallMonitor::CheckIdleTime()
     klom::platform::ByteCounters counters;
     if (services().dialUp)
         counters = services().dialUp->counters();
-    const std::uint32_t total = counters.received + counters.sent;
+    const std::uint64_t total = counters.received + counters.sent;
     if (total != LastByteTotal) {
         if (++ActivityCount >= GetActivityThreshold(Settings.Interval_Call_Checker)) {
             LastActivityMilliseconds = tick;

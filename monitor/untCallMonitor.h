@@ -103,12 +103,12 @@ public:
     bool CallStartTimeKnown = false;
     int DisplayItem = 0; // 0 time, 1 cost, 2 cost per minute, 3 rate, 4 data
     int SavedAutoDisconnect = 0;
-    std::uint32_t BytesAtLastSample = 0;
+    std::uint64_t BytesAtLastSample = 0;
     double CurrentRate = 0.0; // K/s
     double PreviousRate = 0.0;
-    std::uint32_t LastBytesSent = 0;
-    std::uint32_t LastBytesReceived = 0;
-    std::uint32_t LastByteTotal = 0;
+    std::uint64_t LastBytesSent = 0;
+    std::uint64_t LastBytesReceived = 0;
+    std::uint64_t LastByteTotal = 0;
     std::int64_t LastActivityMilliseconds = 0;
     int ActivityCount = 0;
     int AutoDisconnectDialogsOpen = 0;
@@ -156,7 +156,7 @@ private:
     // The connect cycle's LCD, timers and menu items; the applications timer when asked.
     void StartCallTimers(bool applications);
     // The bytes the rate read-out counts (Data_DTR) since the call's start.
-    std::uint32_t TransferRateTotal(const klom::platform::ByteCounters& counters) const;
+    std::uint64_t TransferRateTotal(const klom::platform::ByteCounters& counters) const;
     void InCall();
     // With checkpointStands the line went while the program could not look (the machine
     // asleep, or before a restarted run's first cycle): the checkpoint of the last moment it
@@ -195,8 +195,8 @@ private:
 };
 
 // The light glyph for the counters against those of the previous update.
-LightGlyph TransmitReceiveGlyph(std::uint32_t sent, std::uint32_t received, std::uint32_t lastSent,
-                                std::uint32_t lastReceived);
+LightGlyph TransmitReceiveGlyph(std::uint64_t sent, std::uint64_t received, std::uint64_t lastSent,
+                                std::uint64_t lastReceived);
 // The transfer-rate read-out for the current and previous samples (prev = 0 is taken as 1.0
 // and stored back so).
 std::string TransferRateText(double current, double& previous, int places);

@@ -16,10 +16,22 @@ struct DialUpConnection {
     ConnectionState state = ConnectionState::Dialling;
 };
 
+// The interface's counters, whole (a fast or always-on line passes 4 GiB).
 struct ByteCounters {
-    std::uint32_t received = 0; // modulo 2^32
-    std::uint32_t sent = 0;
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
 };
+
+// The bytes a counter moved since it read atConnect. A counter below its reading at the call's
+// start went round: modulo 2^32 when both fit 32 bits (a counter of that width, as a 32-bit
+// kernel keeps), else it counts again from 0 (the interface was made anew).
+inline std::uint64_t BytesSince(std::uint64_t now, std::uint64_t atConnect)
+{
+    if (now >= atConnect)
+        return now - atConnect;
+    constexpr std::uint64_t k32 = std::uint64_t{1} << 32;
+    return atConnect < k32 ? (now + k32 - atConnect) % k32 : now;
+}
 
 class IDialUp {
 public:

@@ -49,8 +49,8 @@ public:
         return active.back();
     }
     void dropAll() { active.clear(); }
-    // Adds traffic to the counters, wrapping modulo 2^32 as the real ones do.
-    void addTraffic(std::uint32_t received, std::uint32_t sent)
+    // Adds traffic to the counters, which count whole in 64 bits as the kernel's do.
+    void addTraffic(std::uint64_t received, std::uint64_t sent)
     {
         bytes.received += received;
         bytes.sent += sent;

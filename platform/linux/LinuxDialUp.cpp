@@ -325,8 +325,8 @@ ByteCounters LinuxDialUp::counters()
     auto rxValue = rx ? parseDecimal<std::uint64_t>(*rx) : std::nullopt;
     auto txValue = tx ? parseDecimal<std::uint64_t>(*tx) : std::nullopt;
     if (rxValue && txValue) {
-        last_.received = static_cast<std::uint32_t>(*rxValue);
-        last_.sent = static_cast<std::uint32_t>(*txValue);
+        last_.received = *rxValue;
+        last_.sent = *txValue;
         lastInterface_ = interfaceName;
     }
     return last_;

@@ -292,6 +292,95 @@ TEST_F(Lifecycle, RefusedAutomaticHangUpIsNoAutomaticDisconnection)
     EXPECT_EQ(LoggedCalls(logFile()).at(0).Mode, 0);
 }
 
+// pppd also carries PPPoE and mobile lines: a call moves more than 4 GiB and lasts for days.
+// The read-out, the rate, the checkpoint and the record all see the whole count.
+TEST_F(Lifecycle, ACallPast4GiBIsShownCheckpointedAndLoggedWhole)
+{
+    Settings.Data_Log = 0; // received
+    Settings.Data_DTR = 0;
+    Settings.Show_Time = false;
+    Settings.Show_Cost = false;
+    Settings.Show_Data_Transferred = true;
+    Settings.Decimal_Places_Data_Transferred = 2;
+    env.dialUp.bytes = {1000, 0}; // the interface's count before the call
+    start();
+    env.dialUp.connect("isp1");
+    cycles(1);
+    ASSERT_TRUE(monitor->Connected);
+    // 5 GiB arrive before the first rate sample, which falls 5 s after the connection.
+    env.dialUp.bytes.received = 5368710120u;
+    const std::size_t shownBefore = view.texts.size();
+    env.clock.advance(Settings.Interval_DTR);
+    EXPECT_DOUBLE_EQ(monitor->CurrentRate, 5368709120.0 / 1024 / (Settings.Interval_DTR / 1000.0));
+    std::vector<std::string> data; // the data read-outs shown since (places 2: one decimal)
+    for (std::size_t i = shownBefore; i < view.texts.size(); ++i)
+        if (view.texts[i].colour == unsigned(Settings.Color_LED_Transferred))
+            data.push_back(view.texts[i].caption);
+    EXPECT_EQ(data, (std::vector<std::string>{"  5.0GB"}));
+    EXPECT_EQ(stored("Last_Data_Transfer"), "5368709120");
+
+    env.dialUp.dropAll();
+    cycles(1);
+    const auto calls = LoggedCalls(logFile());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Data_Transferred, 5368709120u);
+    // The low 32 bits where they always were, the high ones in the first reserved bytes.
+    EXPECT_EQ(calls[0].bytes.substr(36, 4), std::string("\0\0\0\x40", 4));
+    EXPECT_EQ(calls[0].bytes.substr(65, 4), std::string("\x01\0\0\0", 4));
+    EXPECT_EQ(calls[0].bytes.substr(69, 19), std::string(19, '\0'));
+}
+
+// The five-day bound is for a checkpoint that a dead run left: a call this run watched is
+// logged whatever its length, and a checkpoint of as long a call found at the next start is
+// still reported as lost.
+TEST_F(Lifecycle, ACallWatchedForSixDaysIsLoggedAndALeftCheckpointOfSixDaysIsReported)
+{
+    // An hour between checker cycles keeps six days of call to a few hundred events.
+    Settings.Interval_Call_Checker = 3600 * 1000;
+    Settings.Interval_Calculate_Cost = 3600 * 1000;
+    Settings.Interval_Display_Changer = 3600 * 1000;
+    Settings.Interval_DTR = 3600 * 1000;
+    Settings.Interval_Transmit_Receive = 3600 * 1000;
+    Settings.Auto_Idle_Disconnect = 0;
+    start();
+    env.dialUp.connect("isp1");
+    cycles(1);
+    const double callStart = env.clock.now();
+    cycles(6 * 24);
+    env.dialUp.dropAll();
+    cycles(1); // no message: the fake dialogs would fail on one
+    auto calls = LoggedCalls(logFile());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Mode, 0);
+    EXPECT_NEAR(calls[0].Start, callStart, 1.0 / 86400);
+    EXPECT_NEAR(calls[0].Finish, env.clock.now(), 1.0 / 86400); // the hour after six days
+    EXPECT_GT(calls[0].Finish - calls[0].Start, 6.0);
+    EXPECT_GT(calls[0].Cost_Excluding_Discount, 0.0);
+    EXPECT_EQ(stored("Last_Call_Start"), "absent");
+
+    // The same call again, cut off: the run dies six days in, and the next start finds its
+    // checkpoint with no line up.
+    env.dialUp.connect("isp1");
+    cycles(1);
+    cycles(6 * 24);
+    const std::string startText = stored("Last_Call_Start");
+    const std::string finishText = stored("Last_Call_Finish");
+    monitor.reset();
+    env.dialUp.dropAll();
+    env.dialogs.expectMessage(platform::MessageKind::Error,
+                              "Due to a problem the last session has not been saved to the log.\n\r\n\r"
+                              "KLOM has attempted to recover these costs but it has been unsuccessful "
+                              "since the time interval between the two values is too large.\n\r\n\r"
+                              "Details of log entry lost :-\n\r\n\r" +
+                                  startText + " -> " + finishText);
+    start();
+    monitor->RecoverLastCall();
+    cycles(1);
+    EXPECT_EQ(env.dialogs.pending(), 0u);
+    EXPECT_EQ(LoggedCalls(logFile()).size(), 1u);
+    EXPECT_EQ(stored("Last_Call_Start"), "absent");
+}
+
 } // namespace
 } // namespace klom::test
 

@@ -94,6 +94,41 @@ TEST_F(LogFilesTest, CallRecordHasItsEightyEightByteImage)
     EXPECT_EQ(back.Deleted, 1);
 }
 
+TEST_F(LogFilesTest, ACallPast4GiBKeepsTheHighBytesOfItsCountInTheFirstReservedBytes)
+{
+    typCallLogInformation r;
+    r.Start = 36229.916666666664;
+    r.Finish = 36230.0625;
+    r.Cost_Including_Discount = 1.25;
+    r.Cost_Excluding_Discount = 1.5;
+    r.Mode = 5;
+    r.Connect_Speed = 49333;
+    r.Connectoid_Name = "Caf\xC3\xA9 Internet Dialup";
+    r.Deleted = 1;
+    struct Case {
+        const char* what;
+        std::uint64_t data;
+        const char* hex; // bytes 36..39, then 65..68
+    } cases[] = {
+        {"under 4 GiB: the record as it always was", 4294967295u, "ffffffff00000000"},
+        {"exactly 4 GiB", 4294967296u, "0000000001000000"},
+        {"5 GiB and 1000 bytes", 5368710120u, "e803004001000000"},
+        {"the largest count", 18446744073709551615u, "ffffffffffffffff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.Data_Transferred = c.data;
+        const std::string parts = FromHex(c.hex);
+        const std::string image =
+            FromHex("55555555bdb0e14000000000c2b0e140000000000000f43f000000000000f83f05000000") +
+            parts.substr(0, 4) + FromHex("b5c0000014436166e920496e7465726e6574204469616c7570") +
+            parts.substr(4, 4) + std::string(17, '\0') + FromHex("0100");
+        ASSERT_EQ(image.size(), 88u);
+        EXPECT_EQ(EncodeCallRecord(r), image);
+        EXPECT_EQ(DecodeCallRecord(image).Data_Transferred, c.data);
+    }
+}
+
 TEST_F(LogFilesTest, AutoWindowRecordHasItsImageOfOneHundredAndEightyFourBytes)
 {
     typAutoWindowLogInformation r;
@@ -785,7 +820,8 @@ TEST_F(LastCallTest, CheckpointsAreLoggedOrReportedAsLost)
         bool logged, lost;
         std::int32_t mode;
         const char* name;
-        std::uint32_t speed, data;
+        std::uint32_t speed;
+        std::uint64_t data;
     } cases[] = {
         {"five days exactly",
          {"10/03/99 22:00:00", "15/03/99 22:00:00", "0", nullptr, nullptr},
@@ -807,9 +843,9 @@ TEST_F(LastCallTest, CheckpointsAreLoggedOrReportedAsLost)
          "isp3",
          33600,
          0},
-        {"five days and a second",
-         {"10/03/99 22:00:00", "15/03/99 22:00:01", "0", nullptr, nullptr},
-         false,
+        {"recovered, five days and a second: a checkpoint a dead run left long ago",
+         {"10/03/99 22:00:00", "15/03/99 22:00:01", "0", "isp1", "0"},
+         true,
          false,
          false,
          true,
@@ -817,6 +853,26 @@ TEST_F(LastCallTest, CheckpointsAreLoggedOrReportedAsLost)
          "",
          0,
          0},
+        {"a call this run watched for five days and a second",
+         {"10/03/99 22:00:00", "15/03/99 22:00:01", "0", nullptr, nullptr},
+         false,
+         false,
+         true,
+         false,
+         0,
+         "isp1",
+         28800,
+         0},
+        {"a call this run watched for twelve days, hung up automatically",
+         {"10/03/99 22:00:00", "22/03/99 23:00:00", "90000000000", nullptr, nullptr},
+         false,
+         true,
+         true,
+         false,
+         5,
+         "isp1",
+         28800,
+         90000000000u},
         {"a finish a second before the start",
          {"10/03/99 22:00:00", "10/03/99 21:59:59", "0", nullptr, nullptr},
          false,
@@ -887,6 +943,16 @@ TEST_F(LastCallTest, CheckpointsAreLoggedOrReportedAsLost)
          "isp1",
          28800,
          3000000000u},
+        {"a transfer past 4 GiB, recovered",
+         {"10/03/99 22:00:00", "10/03/99 22:10:00", "5368710120", "isp1", "0"},
+         true,
+         false,
+         true,
+         false,
+         4,
+         "isp1",
+         0,
+         5368710120u},
         {"a time that does not convert",
          {"10/03/99 22:00:00", "31/02/99 22:10:00", "0", nullptr, nullptr},
          false,
@@ -1027,18 +1093,42 @@ TEST_F(LastCallTest, ALogThatCannotBeWrittenKeepsTheCheckpoint)
 TEST_F(LastCallTest, TheCheckpointHelpersWriteWhatLogLastCallReads)
 {
     const double start = EncodeDate(2001, 6, 1) + EncodeTime(0, 0, 0, 0);
-    WriteCallCheckpoint(start, start + EncodeTime(0, 20, 0, 0), 4000000000u, "isp2", 53000);
+    // A call past 4 GiB on an interface whose counters stood past 4 GiB when it began.
+    WriteCallCheckpoint(start, start + EncodeTime(0, 20, 0, 0), 5368710120u, "isp2", 53000,
+                        typCheckpointConnection{4242, 6000000000u, 4294967296u});
     {
         TRegIniFile reg(KLOMRegistryKey);
         EXPECT_EQ(reg.ReadString("", CheckpointCallStart, ""), "01/06/01") << "the date alone at midnight";
         EXPECT_EQ(reg.ReadString("", CheckpointCallFinish, ""), "01/06/01 00:20:00");
-        EXPECT_EQ(reg.ReadString("", CheckpointDataTransfer, ""), "4000000000");
+        EXPECT_EQ(reg.ReadString("", CheckpointDataTransfer, ""), "5368710120");
+        EXPECT_EQ(reg.ReadString("", CheckpointConnection, ""), "4242 6000000000 4294967296");
+    }
+    const auto read = ReadCallCheckpoint();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Data_Transferred, 5368710120u);
+    ASSERT_TRUE(read->Connection);
+    EXPECT_EQ(read->Connection->BytesReceivedAtConnect, 6000000000u);
+    EXPECT_EQ(read->Connection->BytesSentAtConnect, 4294967296u);
+    {
+        // A checkpoint of an earlier version, its counts within 32 bits, reads as it did.
+        TRegIniFile reg(KLOMRegistryKey);
+        reg.WriteString("", CheckpointConnection, "4242 4294967295 7");
+        reg.WriteString("", CheckpointDataTransfer, "4000000000");
+    }
+    const auto old = ReadCallCheckpoint();
+    ASSERT_TRUE(old && old->Connection);
+    EXPECT_EQ(old->Data_Transferred, 4000000000u);
+    EXPECT_EQ(old->Connection->BytesReceivedAtConnect, 4294967295u);
+    EXPECT_EQ(old->Connection->BytesSentAtConnect, 7u);
+    {
+        TRegIniFile reg(KLOMRegistryKey);
+        reg.WriteString("", CheckpointDataTransfer, "5368710120");
     }
     LogLastCall(log, true, false, 0, "Unknown");
     const auto calls = logged();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Start, start);
-    EXPECT_EQ(calls[0].Data_Transferred, 4000000000u);
+    EXPECT_EQ(calls[0].Data_Transferred, 5368710120u);
     EXPECT_EQ(calls[0].Connectoid_Name, "isp2");
     EXPECT_EQ(calls[0].Connect_Speed, 53000u);
     EXPECT_FALSE(checkpointLeft());

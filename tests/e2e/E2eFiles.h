@@ -35,11 +35,13 @@ inline std::string storedValue(const std::string& ini, const std::string& name)
 }
 
 // The fields of a call record (88 bytes, as the program writes it to Logs/log.bin) that the
-// cases check; the entry's name from byte 44 on they compare as bytes.
+// cases check; the entry's name from byte 44 on they compare as bytes. The bytes transferred
+// are whole: their low 32 bits at byte 36, their high 32 bits at byte 65.
 struct CallRecordFields {
     double start = 0, finish = 0, including = 0, excluding = 0;
     std::int32_t mode = 0;
-    std::uint32_t bytes = 0, speed = 0;
+    std::uint64_t bytes = 0;
+    std::uint32_t speed = 0;
 };
 
 inline CallRecordFields callRecordFields(const std::string& record)
@@ -52,7 +54,11 @@ inline CallRecordFields callRecordFields(const std::string& record)
     std::memcpy(&f.including, record.data() + 16, 8);
     std::memcpy(&f.excluding, record.data() + 24, 8);
     std::memcpy(&f.mode, record.data() + 32, 4);
-    std::memcpy(&f.bytes, record.data() + 36, 4);
+    std::uint32_t low = 0, high = 0;
+    std::memcpy(&low, record.data() + 36, 4);
+    if (record.size() >= 69)
+        std::memcpy(&high, record.data() + 65, 4);
+    f.bytes = static_cast<std::uint64_t>(high) << 32 | low;
     std::memcpy(&f.speed, record.data() + 40, 4);
     return f;
 }

@@ -116,4 +116,48 @@ TEST(CallEndToEnd, LineUpTrafficDropAndTheCallRecord)
     EXPECT_EQ(excluding, 0.0);
 }
 
+// A PPPoE or mobile line moves more than 4 GiB in a call: the interface's 64-bit counter is
+// read whole by the checkpoint and the call record.
+TEST(CallEndToEnd, ALinePast4GiBIsCheckpointedAndLoggedWhole)
+{
+    KLOM_IN_HARNESS(Harness::LineAndX11);
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const std::string ini = config + "/Tessivane/KLOM.ini";
+    const std::string log = data + "/Tessivane/KLOM/Logs/log.bin";
+    writeFile(ini, "Version=0.62 (BETA)\n");
+
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    Program klom;
+    const char* other = std::getenv("KLOM_E2E_PROGRAM");
+    klom.pid = klom::e2e::spawn({other ? other : KLOM_PROGRAM});
+    ASSERT_GT(klom.pid, 0);
+    const pid_t pppd = klom::e2e::spawn({"pppd", "call", "isp1"});
+    ASSERT_GT(pppd, 0);
+    ASSERT_TRUE(klom::e2e::waitUntil([&] { return !storedValue(ini, "Last_Call_Start").empty(); }, 20s))
+        << readFile(ini);
+
+    // 5 GiB in, as the counter of the issue moved (from 1,000 to 5,368,710,120).
+    constexpr std::uint64_t k5GiB = 5ull << 30;
+    ASSERT_EQ(std::system("klom-push-traffic 5368709120 0"), 0);
+    ASSERT_TRUE(klom::e2e::waitUntil(
+        [&] {
+            const std::string d = storedValue(ini, "Last_Data_Transfer");
+            return !d.empty() && std::stoull(d) >= k5GiB;
+        },
+        15s))
+        << readFile(ini);
+
+    ::kill(pppd, SIGTERM);
+    EXPECT_EQ(klom::e2e::waitFor(pppd, 10s), 0);
+    ASSERT_TRUE(klom::e2e::waitUntil([&] { return readFile(log).size() >= 88; }, 15s));
+    const std::string r = readFile(log);
+    ASSERT_EQ(r.size(), 88u);
+    const auto f = klom::e2e::callRecordFields(r);
+    EXPECT_GE(f.bytes, k5GiB);
+    EXPECT_LT(f.bytes, k5GiB + 20000u); // the line carried little else
+    EXPECT_EQ(r.substr(65, 4), std::string("\x01\0\0\0", 4)) << "the high bytes of the count";
+    EXPECT_EQ(r.substr(69, 19), std::string(19, '\0'));
+}
+
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 
 using klom::test::KlomTestEnv;
 
-typCallLogInformation Call(double start, std::string name, std::uint32_t data = 0)
+typCallLogInformation Call(double start, std::string name, std::uint64_t data = 0)
 {
     typCallLogInformation r;
     r.Start = start;
@@ -31,11 +31,13 @@ protected:
         file = env.programFolder() + "Logs/log.bin";
         std::filesystem::create_directories(env.programFolder() + "Logs");
         // Three records whose reserved and fill bytes carry something (a file written by
-        // another tool): what the routines do not own must stay as it is.
+        // another tool): what the routines do not own must stay as it is. The middle call
+        // moved more than 4 GiB: the high bytes of its count lie in front of the reserved ones.
         std::string bytes;
         for (int i = 0; i < 3; ++i) {
-            std::string record = EncodeCallRecord(Call(37000.0 + i, "ISP " + std::to_string(i), 100u * i));
-            for (std::size_t at = 65; at < 86; ++at)
+            const std::uint64_t data = 100u * i + (i == 1 ? 5ull << 30 : 0);
+            std::string record = EncodeCallRecord(Call(37000.0 + i, "ISP " + std::to_string(i), data));
+            for (std::size_t at = CallRecordReservedAt; at < 86; ++at)
                 record[at] = static_cast<char>(0xA0 + i);
             record[87] = 'F';
             bytes += record;
@@ -55,7 +57,7 @@ TEST_F(LogEdit, ARewrittenRecordChangesOnlyItsOwnFields)
 {
     typCallLogInformation edited = ReadCallRecordAtIndex(file, 1);
     EXPECT_EQ(edited.Connectoid_Name, "ISP 1");
-    EXPECT_EQ(edited.Data_Transferred, 100u);
+    EXPECT_EQ(edited.Data_Transferred, (5ull << 30) + 100);
     edited.Mode = 2;
     edited.Cost_Including_Discount = 7.25;
     RewriteCallRecordAt(file, 1, edited);
@@ -65,10 +67,19 @@ TEST_F(LogEdit, ARewrittenRecordChangesOnlyItsOwnFields)
     EXPECT_EQ(Record(after, 0), Record(before, 0));
     EXPECT_EQ(Record(after, 2), Record(before, 2));
     std::string expected = EncodeCallRecord(edited);
-    expected.replace(65, 21, Record(before, 1).substr(65, 21));
+    expected.replace(CallRecordReservedAt, CallRecordReservedSize,
+                     Record(before, 1).substr(CallRecordReservedAt, CallRecordReservedSize));
     expected[87] = 'F';
     EXPECT_EQ(Record(after, 1), expected);
     EXPECT_EQ(ReadCallRecordAtIndex(file, 1).Cost_Including_Discount, 7.25);
+    EXPECT_EQ(ReadCallRecordAtIndex(file, 1).Data_Transferred, (5ull << 30) + 100);
+
+    // The high bytes are the record's own: a count written back under 4 GiB clears them.
+    edited.Data_Transferred = 7;
+    RewriteCallRecordAt(file, 1, edited);
+    EXPECT_EQ(ReadCallRecordAtIndex(file, 1).Data_Transferred, 7u);
+    EXPECT_EQ(KlomTestEnv::readFile(file).substr(88 + CallRecordReservedAt, CallRecordReservedSize),
+              Record(before, 1).substr(CallRecordReservedAt, CallRecordReservedSize));
 }
 
 TEST_F(LogEdit, RemovingSetsTheDeletedByteOfEachRecordOnly)

@@ -46,7 +46,7 @@ constexpr double Hour = 1.0 / 24.0;
 constexpr double Second = 1.0 / 86400.0;
 
 typCallLogInformation Call(double start, double finish, double cost, std::string name = "ISP One",
-                           int mode = 0, std::uint32_t data = 0, std::uint32_t speed = 0)
+                           int mode = 0, std::uint64_t data = 0, std::uint32_t speed = 0)
 {
     typCallLogInformation r;
     r.Start = start;
@@ -316,7 +316,10 @@ TEST_F(LogEditing, TheFiveDayRuleJudgesTheTimesThatOkWrites)
 
 TEST_F(LogEditing, PropertiesRewritesTheRecordInPlaceAndKeepsWhatItDoesNotShow)
 {
-    WriteLog({Call(Now - 3 * Hour, Now - 2 * Hour, 9.0, "ISP One", 0, 5000, 33600),
+    // The first call moved more than 4 GiB: the high bytes of its count lie in the record's
+    // first reserved bytes, and an edit keeps them as it keeps the count's low bytes.
+    constexpr std::uint64_t data = (5ull << 30) + 5000;
+    WriteLog({Call(Now - 3 * Hour, Now - 2 * Hour, 9.0, "ISP One", 0, data, 33600),
               Call(Now - 5 * Hour, Now - 4 * Hour, 1.0, "Gone ISP", 4),
               Call(Now - 6 * Hour, Now - 6 * Hour, 2.5, "ISP Two", 3),
               Call(Now - 8 * Hour + 0.3 * Second, Now - 7 * Hour, 4.0, "ISP Two", 5)});
@@ -344,13 +347,14 @@ TEST_F(LogEditing, PropertiesRewritesTheRecordInPlaceAndKeepsWhatItDoesNotShow)
     window->mnuProperties->trigger();
     std::string after = Bytes();
     ASSERT_EQ(after.size(), 5u * 88);
-    typCallLogInformation expected = Call(Now - 3 * Hour, Now - 2 * Hour, 0.0, "ISP One", 2, 5000, 33600);
+    typCallLogInformation expected = Call(Now - 3 * Hour, Now - 2 * Hour, 0.0, "ISP One", 2, data, 33600);
     const typCostResult costs = CostOf("ISP One", Now - 3 * Hour, Now - 2 * Hour);
     expected.Cost_Including_Discount = costs.Cost_Including_Discount;
     expected.Cost_Excluding_Discount = costs.Cost_Excluding_Discount;
     std::string record = EncodeCallRecord(expected);
     record[70] = 'R';
     EXPECT_EQ(after.substr(0, 88), record);
+    EXPECT_EQ(after.substr(65, 4), std::string("\x01\0\0\0", 4));
     EXPECT_NEAR(expected.Cost_Excluding_Discount, 36.0, 0.02);
     EXPECT_NEAR(expected.Cost_Including_Discount, 32.4, 0.02);
     EXPECT_EQ(after.substr(88, 3 * 88), bytes.substr(88, 3 * 88));
@@ -415,7 +419,7 @@ TEST_F(LogEditing, PropertiesRewritesTheRecordInPlaceAndKeepsWhatItDoesNotShow)
     Select(*window, {1});
     OnDialog<TfrmInsertLog>([](TfrmInsertLog& d) { QTest::mouseClick(d.cmdOK, Qt::LeftButton); });
     window->mnuProperties->trigger();
-    ASSERT_EQ(CallLogEntry.Data_Transferred, 5000u);
+    ASSERT_EQ(CallLogEntry.Data_Transferred, data);
     OnDialog<TfrmInsertLog>([](TfrmInsertLog& d) {
         EXPECT_EQ(d.dtPickerStartDate->date(), QDate(2001, 6, 1));
         EXPECT_EQ(d.dtPickerStartTime->time(), QTime(12, 0, 0));

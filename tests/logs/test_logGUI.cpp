@@ -55,7 +55,7 @@ public:
 };
 
 typCallLogInformation Call(double start, double finish, double exc, double inc, std::string name = "ISP One",
-                           std::uint32_t data = 0, int mode = 0)
+                           std::uint64_t data = 0, int mode = 0)
 {
     typCallLogInformation r;
     r.Start = start;
@@ -378,6 +378,25 @@ TEST_F(LogWindow, ColumnClicksSortByTheStoredValues)
     EXPECT_EQ(window->SortOrder(), "Descending");
     EXPECT_EQ(Column(*window, TCallLogModel::colRecordNumber),
               (std::vector<std::string>{"2", "1", "4", "3"}));
+}
+
+// A PPPoE or mobile line moves more than 4 GiB in a call: the list, its sorting, the sums and
+// the averages take the record's whole count.
+TEST_F(LogWindow, ACallPast4GiBIsListedSortedAndSummedWhole)
+{
+    WriteLog({Call(Now - 30.0, Now - 29.0, 1.0, 1.0, "ISP One", 4'000'000'000u),
+              Call(Now - 20.0, Now - 14.0, 1.0, 1.0, "ISP One", 5'368'710'120u),
+              Call(Now - 10.0, Now - 9.9, 1.0, 1.0, "ISP One", 300)});
+    auto window = Open();
+    ClickHeader(*window, "Data");
+    EXPECT_EQ(Column(*window, TCallLogModel::colDataNumber),
+              (std::vector<std::string>{"300", "4000000000", "5368710120"}));
+    EXPECT_EQ(Column(*window, TCallLogModel::colData),
+              (std::vector<std::string>{"0.29KB", "3.73GB", "5.00GB"}));
+    // 9,368,710,420 bytes in all, a third of it a call.
+    EXPECT_EQ(window->lstvStatistics->topLevelItem(0)->text(3).toStdString(), "8.73GB");
+    EXPECT_EQ(window->lstvStatistics->topLevelItem(3)->text(3).toStdString(), "8.73GB");
+    EXPECT_EQ(Other(*window, "Average Data Transferred Per Call"), "2.91GB");
 }
 
 TEST_F(LogWindow, LongCallsSortByLength)

@@ -43,7 +43,7 @@ double At(int day, int hour, int minute, int second)
 }
 
 typCallLogInformation Call(std::string name, double start, double finish, double exc, double inc,
-                           std::uint32_t data, std::uint32_t speed, int mode)
+                           std::uint64_t data, std::uint32_t speed, int mode)
 {
     typCallLogInformation r;
     r.Connectoid_Name = std::move(name);
@@ -129,6 +129,17 @@ TEST_F(ExportTexts, DetailExportFilterComparesTheMappedNameExactly)
             expected.push_back(golden[i]);
         EXPECT_EQ(Lines(DetailExportText(log, c.filter, Entries).value()), expected) << c.filter;
     }
+}
+
+TEST_F(ExportTexts, DetailExportWritesACallPast4GiBWhole)
+{
+    const std::string log =
+        WriteLog({Call("ISP One", At(10, 21, 0, 0), At(16, 22, 0, 0), 2, 2, 5368710120u, 0, 0),
+                  Call("ISP One", At(17, 8, 0, 0), At(17, 9, 0, 0), 1, 1, 4294967295u, 0, 0)});
+    const auto lines = Lines(DetailExportText(log, "All", Entries).value());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_THAT(lines[1], HasSubstr(R"("06:01:00:00","2","2","5368710120","Unknown","Auto")"));
+    EXPECT_THAT(lines[2], HasSubstr(R"("4294967295","Unknown","Auto")"));
 }
 
 TEST_F(ExportTexts, DetailExportWithoutDialUpEntriesListsEveryCallAsUnknownOther)

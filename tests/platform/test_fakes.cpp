@@ -21,12 +21,12 @@ TEST(FakeDialUp, HangUpIsRecordedAndEndsTheCallOnlyWhenDelivered)
     EXPECT_FALSE(d.hangUp(h)); // gone: nothing to signal
 }
 
-TEST(FakeDialUp, CountersWrapModulo2To32)
+TEST(FakeDialUp, CountersCountWholePast4GiB)
 {
     FakeDialUp d;
     d.bytes = {0xFFFFFFF0u, 5};
     d.addTraffic(0x20, 1);
-    EXPECT_EQ(d.counters().received, 0x10u);
+    EXPECT_EQ(d.counters().received, 0x100000010u);
     EXPECT_EQ(d.counters().sent, 6u);
     d.statistics = false;
     EXPECT_EQ(d.counters().received, 0u);

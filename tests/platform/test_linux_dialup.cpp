@@ -273,23 +273,28 @@ TEST_F(SysrootTest, PhoneBookIsTheRegularFilesOfPeers)
     EXPECT_FALSE(dialUp.phoneBookEntries());
 }
 
-TEST_F(SysrootTest, CountersWrapAndOutliveTheInterface)
+TEST_F(SysrootTest, CountersReadWholeAndOutliveTheInterface)
 {
     Child pppd;
     write("run/ppp0.pid", std::to_string(pppd.pid) + "\n");
-    addInterface("ppp0", "0x1091", (1ull << 32) + 10, 1234);
+    // The kernel's counters are 64-bit: a line past 4 GiB reads whole.
+    addInterface("ppp0", "0x1091", 5368710120ull, 1234);
     LinuxDialUp dialUp(root.string());
     EXPECT_TRUE(dialUp.hasStatistics());
     auto c = dialUp.counters();
-    EXPECT_EQ(c.received, 10u);
+    EXPECT_EQ(c.received, 5368710120ull);
     EXPECT_EQ(c.sent, 1234u);
+    addInterface("ppp0", "0x1091", 18446744073709551615ull, (1ull << 32) + 10);
+    c = dialUp.counters();
+    EXPECT_EQ(c.received, 18446744073709551615ull);
+    EXPECT_EQ(c.sent, (1ull << 32) + 10);
 
     // Hang-up: pppd removes its pid file and the kernel the interface.
     fs::remove(root / "run/ppp0.pid");
     fs::remove_all(root / "sys/class/net/ppp0");
     c = dialUp.counters();
-    EXPECT_EQ(c.received, 10u);
-    EXPECT_EQ(c.sent, 1234u);
+    EXPECT_EQ(c.received, 18446744073709551615ull);
+    EXPECT_EQ(c.sent, (1ull << 32) + 10);
 
     fs::remove_all(root / "sys/class/net");
     EXPECT_FALSE(dialUp.hasStatistics());

@@ -99,11 +99,22 @@ TEST_F(Services, BytesTransferredCountFromTheConnectionsBaselinesAndWrap)
 {
     struct Case {
         int dataLog;
-        std::uint32_t received, receivedAtConnect, sent, sentAtConnect, expected;
+        std::uint64_t received, receivedAtConnect, sent, sentAtConnect, expected;
     };
+    constexpr std::uint64_t k4GiB = 1ull << 32;
     const Case cases[] = {
-        {2, 5000, 1000, 300, 100, 4200}, {0, 5000, 1000, 300, 100, 4000}, {1, 5000, 1000, 300, 100, 200},
-        {2, 10, 0xFFFFFFF0u, 0, 0, 26},  {2, 0, 1, 0, 1, 0xFFFFFFFEu},    {3, 5000, 0, 300, 0, 0},
+        {2, 5000, 1000, 300, 100, 4200},
+        {0, 5000, 1000, 300, 100, 4000},
+        {1, 5000, 1000, 300, 100, 200},
+        {3, 5000, 0, 300, 0, 0},
+        // A call past 4 GiB counts whole, one counter or both.
+        {0, 5368710120ull, 1000, 0, 0, 5368709120ull},
+        {2, 3 * k4GiB, k4GiB, 2 * k4GiB + 7, 7, 4 * k4GiB},
+        // A 32-bit counter that went round below its baseline, each on its own: the sum is whole.
+        {2, 10, 0xFFFFFFF0u, 0, 0, 26},
+        {2, 0, 1, 0, 1, 2 * (k4GiB - 1)},
+        // A 64-bit counter below its baseline belongs to an interface made anew: from 0.
+        {0, 500, 5 * k4GiB + 1000, 0, 0, 500},
     };
     for (const auto& c : cases) {
         Settings.Data_Log = c.dataLog;
