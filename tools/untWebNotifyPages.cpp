@@ -634,9 +634,11 @@ void TWebNotifyPages::mnuWebNotifyOpenPageInBrowserClick()
             "You must select a web site from the list before it can be loaded into a browser.");
         return;
     }
-    // The row's own address goes to the browser: the shortcut file itself is typed as a Windows
-    // document on Linux, which no browser is registered for. Only web addresses are opened.
-    const int urlColumn = list == lstvWebNotify ? ColURL : 7;
+    // The address of the row's shortcut goes to the browser: the shortcut file itself is typed as
+    // a Windows document on Linux, which no browser is registered for. A frame page row carries
+    // its parent's shortcut, so it opens its parent's page ("Parent URL", which for a
+    // favourite's row is its own URL). Only web addresses are opened.
+    const int urlColumn = list == lstvWebNotify ? ColURL : 10;
     const std::string address = selected.front()->text(urlColumn).toStdString();
     if (!IsWebAddress(address)) {
         services().dialogs->message(
