@@ -168,6 +168,12 @@ TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget*
 
     lstvWebNotify->installEventFilter(this);
     lstvWebNotifyResults->installEventFilter(this);
+    static const QStyle::StandardPixmap images[] = {QStyle::SP_FileIcon,       QStyle::SP_BrowserReload,
+                                                    QStyle::SP_ArrowDown,      QStyle::SP_ArrowUp,
+                                                    QStyle::SP_DialogNoButton, QStyle::SP_MessageBoxWarning,
+                                                    QStyle::SP_DialogYesButton};
+    for (std::size_t i = 0; i < resultImages_.size(); ++i)
+        resultImages_[i] = QApplication::style()->standardIcon(images[i]);
     run_->onRowChanged = [this](int row) { ShowResults(row); };
     run_->onTurn = [this] { UpdateResultsCaption(); };
 
@@ -537,14 +543,17 @@ void TWebNotifyPages::RunOnce()
 
 void TWebNotifyPages::ShowResults(int row)
 {
-    static const QStyle::StandardPixmap images[] = {QStyle::SP_FileIcon,       QStyle::SP_BrowserReload,
-                                                    QStyle::SP_ArrowDown,      QStyle::SP_ArrowUp,
-                                                    QStyle::SP_DialogNoButton, QStyle::SP_MessageBoxWarning,
-                                                    QStyle::SP_DialogYesButton};
     const auto& rows = run_->Rows();
+    // Every row shows one of the seven shared images: a row holds a reference to it, not a
+    // copy of its pixmaps, and its icon is set only when its state changes.
     auto fill = [&](QTreeWidgetItem* item, const TResultRow& r) {
+        const int image = std::clamp(r.Image, 0, 6);
+        const QVariant shownImage = item->data(0, Qt::UserRole);
+        if (!shownImage.isValid() || shownImage.toInt() != image) {
+            item->setIcon(0, resultImages_[static_cast<std::size_t>(image)]);
+            item->setData(0, Qt::UserRole, image);
+        }
         item->setText(0, q(r.Caption));
-        item->setIcon(0, QApplication::style()->standardIcon(images[std::clamp(r.Image, 0, 6)]));
         item->setText(1, q(r.Title));
         item->setText(2, q(r.Size));
         item->setText(3, q(r.Retries));

@@ -933,9 +933,15 @@ TEST_F(WebNotifyResultsPage, HeaderClicksSortTheResults)
     EXPECT_EQ(pages->Run().ResultsSortOrder, "Ascending");
     pages->lstvWebNotifyResultsColumnClick(2);
     EXPECT_EQ(order(), "bac");
+    // Rows in one state show one shared image: a row holds no pixmaps of its own, however
+    // often it is shown again.
+    const qint64 image = pages->lstvWebNotifyResults->topLevelItem(0)->icon(0).cacheKey();
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(pages->lstvWebNotifyResults->topLevelItem(i)->icon(0).cacheKey(), image);
     pages->lstvWebNotifyResultsColumnClick(1);
     EXPECT_EQ(order(), "abc");
     EXPECT_EQ(pages->Run().ResultsSortColumn, "Title");
+    EXPECT_EQ(pages->lstvWebNotifyResults->topLevelItem(0)->icon(0).cacheKey(), image);
     pages->SectionSelected();
     EXPECT_EQ(pages->Run().ResultsSortColumn, "-");
     EXPECT_EQ(pages->Run().ResultsSortOrder, "Descending");
