@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -254,9 +255,25 @@ void TWebNotifyPages::ShowRows(const std::vector<int>& selectRows)
         items.push_back(item);
     }
     lstvWebNotify->addTopLevelItems(items);
+    // The selection goes back as runs of neighbouring rows in one call: row by row, each row
+    // would be merged into all the ranges selected before it.
+    std::vector<int> chosen;
     for (int row : selectRows)
         if (row >= 0 && row < items.size())
-            items[row]->setSelected(true);
+            chosen.push_back(row);
+    std::sort(chosen.begin(), chosen.end());
+    QItemSelection selection;
+    QAbstractItemModel* model = lstvWebNotify->model();
+    for (std::size_t first = 0; first < chosen.size();) {
+        std::size_t last = first;
+        while (last + 1 < chosen.size() && chosen[last + 1] <= chosen[last] + 1)
+            ++last;
+        selection.select(model->index(chosen[first], 0), model->index(chosen[last], 0));
+        first = last + 1;
+    }
+    if (!selection.isEmpty())
+        lstvWebNotify->selectionModel()->select(selection,
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     lstvWebNotify->setUpdatesEnabled(true);
 
     // Results: "-" keeps 20 pixels; the hidden columns stay at 0.
@@ -302,13 +319,20 @@ void TWebNotifyPages::ExcludeSelected()
 {
     const std::vector<int> selected = SelectedRows();
     bool capacityReached = false;
+    // The count of excluded rows kept as the marks change: a row adds to it only when it was
+    // included and is not auto-excluded, so it is the count a recount of the list would give,
+    // without a pass over the whole list for each selected row.
+    int excluded = CountExcluded(rows_);
     for (int index : selected) {
         TFavouriteRow& row = rows_[static_cast<std::size_t>(index)];
         // A row already excluded is set again only while there is room, like any other.
-        if (CountExcluded(rows_) < typExcludeURLTable::Capacity)
+        if (excluded < typExcludeURLTable::Capacity) {
+            if (!row.Excluded() && !IsAutoExcluded(row.Filename))
+                ++excluded;
             row.SetExcluded(true);
-        else
+        } else {
             capacityReached = true;
+        }
     }
     ShowRowsSorted();
     if (capacityReached)
