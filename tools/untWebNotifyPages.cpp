@@ -21,12 +21,16 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using klom::platform::MessageKind;
 using klom::platform::services;
@@ -193,7 +197,17 @@ TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget*
     connect(btnAutoExcludeRemove, &QPushButton::clicked, this, [this] { btnAutoExcludeRemoveClick(); });
 }
 
-TWebNotifyPages::~TWebNotifyPages() = default;
+TWebNotifyPages::~TWebNotifyPages()
+{
+    // A check of thousands of favourites leaves its rows and the lists' items as many small
+    // blocks spread over the heap, which the allocator keeps when they are freed. Once the whole
+    // window has gone (at the next turn of the event loop) the free pages go back to the
+    // system, so that closing the window gives back what the check took.
+#ifdef __GLIBC__
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [] { malloc_trim(0); });
+#endif
+}
 
 void TWebNotifyPages::SectionSelected()
 {
