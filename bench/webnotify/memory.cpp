@@ -3,8 +3,8 @@
 // colour the next:
 // - a check of 5,000 and of 20,000 favourites whose addresses refuse at once (a loopback port
 //   with nothing listening), and of 5,000 "javascript:" favourites that open no socket: the
-//   memory the check adds (from Go to the end of the run), and what is left of it once the
-//   window has closed and been freed;
+//   most memory the check adds from Go to the end of the run (and what it holds at its end),
+//   and what is left of it once the window has closed and been freed;
 // - 20,001 favourites, all selected, Exclude: the time until the capacity warning.
 // Memory is the heap in use (glibc's count of allocated bytes) and the resident set size; the
 // targets are 25 MB for 5,000 pages and 100 MB for 20,000, given back when the window closes,
