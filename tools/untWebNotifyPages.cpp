@@ -14,18 +14,23 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using klom::platform::MessageKind;
 using klom::platform::services;
@@ -168,6 +173,12 @@ TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget*
 
     lstvWebNotify->installEventFilter(this);
     lstvWebNotifyResults->installEventFilter(this);
+    static const QStyle::StandardPixmap images[] = {QStyle::SP_FileIcon,       QStyle::SP_BrowserReload,
+                                                    QStyle::SP_ArrowDown,      QStyle::SP_ArrowUp,
+                                                    QStyle::SP_DialogNoButton, QStyle::SP_MessageBoxWarning,
+                                                    QStyle::SP_DialogYesButton};
+    for (std::size_t i = 0; i < resultImages_.size(); ++i)
+        resultImages_[i] = QApplication::style()->standardIcon(images[i]);
     run_->onRowChanged = [this](int row) { ShowResults(row); };
     run_->onTurn = [this] { UpdateResultsCaption(); };
 
@@ -186,7 +197,17 @@ TWebNotifyPages::TWebNotifyPages(QWidget* form, QWidget* tabAutoNotify, QWidget*
     connect(btnAutoExcludeRemove, &QPushButton::clicked, this, [this] { btnAutoExcludeRemoveClick(); });
 }
 
-TWebNotifyPages::~TWebNotifyPages() = default;
+TWebNotifyPages::~TWebNotifyPages()
+{
+    // A check of thousands of favourites leaves its rows and the lists' items as many small
+    // blocks spread over the heap, which the allocator keeps when they are freed. Once the whole
+    // window has gone (at the next turn of the event loop) the free pages go back to the
+    // system, so that closing the window gives back what the check took.
+#ifdef __GLIBC__
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [] { malloc_trim(0); });
+#endif
+}
 
 void TWebNotifyPages::SectionSelected()
 {
@@ -248,9 +269,25 @@ void TWebNotifyPages::ShowRows(const std::vector<int>& selectRows)
         items.push_back(item);
     }
     lstvWebNotify->addTopLevelItems(items);
+    // The selection goes back as runs of neighbouring rows in one call: row by row, each row
+    // would be merged into all the ranges selected before it.
+    std::vector<int> chosen;
     for (int row : selectRows)
         if (row >= 0 && row < items.size())
-            items[row]->setSelected(true);
+            chosen.push_back(row);
+    std::sort(chosen.begin(), chosen.end());
+    QItemSelection selection;
+    QAbstractItemModel* model = lstvWebNotify->model();
+    for (std::size_t first = 0; first < chosen.size();) {
+        std::size_t last = first;
+        while (last + 1 < chosen.size() && chosen[last + 1] <= chosen[last] + 1)
+            ++last;
+        selection.select(model->index(chosen[first], 0), model->index(chosen[last], 0));
+        first = last + 1;
+    }
+    if (!selection.isEmpty())
+        lstvWebNotify->selectionModel()->select(selection,
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     lstvWebNotify->setUpdatesEnabled(true);
 
     // Results: "-" keeps 20 pixels; the hidden columns stay at 0.
@@ -296,13 +333,20 @@ void TWebNotifyPages::ExcludeSelected()
 {
     const std::vector<int> selected = SelectedRows();
     bool capacityReached = false;
+    // The count of excluded rows kept as the marks change: a row adds to it only when it was
+    // included and is not auto-excluded, so it is the count a recount of the list would give,
+    // without a pass over the whole list for each selected row.
+    int excluded = CountExcluded(rows_);
     for (int index : selected) {
         TFavouriteRow& row = rows_[static_cast<std::size_t>(index)];
         // A row already excluded is set again only while there is room, like any other.
-        if (CountExcluded(rows_) < typExcludeURLTable::Capacity)
+        if (excluded < typExcludeURLTable::Capacity) {
+            if (!row.Excluded() && !IsAutoExcluded(row.Filename))
+                ++excluded;
             row.SetExcluded(true);
-        else
+        } else {
             capacityReached = true;
+        }
     }
     ShowRowsSorted();
     if (capacityReached)
@@ -537,14 +581,17 @@ void TWebNotifyPages::RunOnce()
 
 void TWebNotifyPages::ShowResults(int row)
 {
-    static const QStyle::StandardPixmap images[] = {QStyle::SP_FileIcon,       QStyle::SP_BrowserReload,
-                                                    QStyle::SP_ArrowDown,      QStyle::SP_ArrowUp,
-                                                    QStyle::SP_DialogNoButton, QStyle::SP_MessageBoxWarning,
-                                                    QStyle::SP_DialogYesButton};
     const auto& rows = run_->Rows();
+    // Every row shows one of the seven shared images: a row holds a reference to it, not a
+    // copy of its pixmaps, and its icon is set only when its state changes.
     auto fill = [&](QTreeWidgetItem* item, const TResultRow& r) {
+        const int image = std::clamp(r.Image, 0, 6);
+        const QVariant shownImage = item->data(0, Qt::UserRole);
+        if (!shownImage.isValid() || shownImage.toInt() != image) {
+            item->setIcon(0, resultImages_[static_cast<std::size_t>(image)]);
+            item->setData(0, Qt::UserRole, image);
+        }
         item->setText(0, q(r.Caption));
-        item->setIcon(0, QApplication::style()->standardIcon(images[std::clamp(r.Image, 0, 6)]));
         item->setText(1, q(r.Title));
         item->setText(2, q(r.Size));
         item->setText(3, q(r.Retries));
@@ -634,9 +681,11 @@ void TWebNotifyPages::mnuWebNotifyOpenPageInBrowserClick()
             "You must select a web site from the list before it can be loaded into a browser.");
         return;
     }
-    // The row's own address goes to the browser: the shortcut file itself is typed as a Windows
-    // document on Linux, which no browser is registered for. Only web addresses are opened.
-    const int urlColumn = list == lstvWebNotify ? ColURL : 7;
+    // The address of the row's shortcut goes to the browser: the shortcut file itself is typed as
+    // a Windows document on Linux, which no browser is registered for. A frame page row carries
+    // its parent's shortcut, so it opens its parent's page ("Parent URL", which for a
+    // favourite's row is its own URL). Only web addresses are opened.
+    const int urlColumn = list == lstvWebNotify ? ColURL : 10;
     const std::string address = selected.front()->text(urlColumn).toStdString();
     if (!IsWebAddress(address)) {
         services().dialogs->message(

@@ -8,8 +8,10 @@
 #include "untFavourites.h"
 #include "untWebNotifyRun.h"
 
+#include <QIcon>
 #include <QObject>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,8 @@ private:
     QWidget* form_;
     QWidget* tabResults_ = nullptr;
     TWebNotifyRun* run_ = nullptr;
+    // The images of the results' states 0 to 6, shared by every row (imglWebNotifyResults).
+    std::array<QIcon, 7> resultImages_;
     std::vector<TFavouriteRow> rows_;
     std::string WebNotifySortColumn = "Category";
     std::string WebNotifySortOrder = "Ascending";

@@ -308,6 +308,93 @@ TEST_F(WebNotifyPage, ASelectionThatMeetsTheCapacityOnAnExcludedRowWarns)
     EXPECT_EQ(pages->lstvWebNotify->topLevelItem(1)->text(0), "0");
 }
 
+TEST_F(WebNotifyPage, ExcludeOverLargeSelectionsFillsTheCapacityInListOrder)
+{
+    // 250 favourites, s100 to s349 in list order; rows 50 and 51 carry "-auto" in their names.
+    // Rows 0 to k-1 are stored exclusions. With the auto-exclude on, rows 50 and 51 are excluded
+    // but take no place, so the stored rows count two less.
+    constexpr int Rows = 250;
+    const auto name = [](int i) {
+        return "s" + std::to_string(100 + i) + (i == 50 || i == 51 ? "-auto" : "") + ".url";
+    };
+    for (int i = 0; i < Rows; ++i)
+        shortcut(name(i), "http://s/" + std::to_string(i));
+    const auto range = [](int from, int to) {
+        std::vector<int> rows;
+        for (int i = from; i < to; ++i)
+            rows.push_back(i);
+        return rows;
+    };
+    const auto join = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        int stored;
+        bool autoExclude;
+        std::vector<int> includeFirst;
+        std::vector<int> select;
+        std::vector<int> excluded;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"none stored, all selected", 0, false, {}, range(0, Rows), range(0, 100), 1},
+        {"98 stored, all selected", 98, false, {}, range(0, Rows), range(0, 100), 1},
+        {"auto-excluded rows take no place", 98, true, {}, range(0, Rows), range(0, 102), 1},
+        {"filled exactly: no warning", 97, false, {}, {97, 98, 99}, range(0, 100), 0},
+        {"the last place, then full", 99, false, {}, {200, 210, 220}, join(range(0, 99), {200}), 1},
+        {"an included auto-excluded row is marked without taking a place",
+         99,
+         true,
+         {50},
+         {50, 120, 121, 122, 123},
+         join(range(0, 99), {120, 121, 122}),
+         1},
+        {"full before Exclude: nothing changes", 100, false, {}, range(100, Rows), range(0, 100), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearExcludeURLs();
+        for (int i = 1; i <= c.stored; ++i)
+            ExcludeURLs[i] = "http://s/" + std::to_string(i - 1);
+        for (int i = 1; i <= typAutoExcludeTable::Capacity; ++i)
+            AutoExcludes[i].clear();
+        if (c.autoExclude)
+            AutoExcludes[1] = "-AUTO";
+        pages->SectionSelected();
+        ASSERT_EQ(pages->lstvWebNotify->topLevelItemCount(), Rows);
+        if (!c.includeFirst.empty()) {
+            select(c.includeFirst);
+            pages->btnIncludeClick();
+        }
+        const std::size_t before = env.dialogs.messages().size();
+        for (int i = 0; i < c.warnings; ++i)
+            env.dialogs.expectMessage(MessageKind::Warning, "maximum capacity of 100 exclude entries");
+        select(c.select);
+        pages->btnExcludeClick();
+        EXPECT_EQ(env.dialogs.messages().size() - before, static_cast<std::size_t>(c.warnings));
+
+        std::vector<int> marked, shown;
+        for (int i = 0; i < Rows; ++i) {
+            if (pages->Rows()[static_cast<std::size_t>(i)].Excluded())
+                marked.push_back(i);
+            if (pages->lstvWebNotify->topLevelItem(i)->text(0) == "1")
+                shown.push_back(i);
+        }
+        std::vector<int> expected = c.excluded;
+        if (c.autoExclude)
+            for (int i : {50, 51})
+                if (std::find(expected.begin(), expected.end(), i) == expected.end())
+                    expected.push_back(i);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(marked, expected);
+        EXPECT_EQ(shown, expected);
+        // The selection stays on its rows.
+        EXPECT_EQ(pages->lstvWebNotify->selectedItems().size(), static_cast<qsizetype>(c.select.size()));
+    }
+}
+
 TEST_F(WebNotifyPage, MarksKeepTheListInItsSortOrderAndTheSelectionFollows)
 {
     for (const char* name : {"a", "b", "c", "d", "e"})

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -932,9 +933,15 @@ TEST_F(WebNotifyResultsPage, HeaderClicksSortTheResults)
     EXPECT_EQ(pages->Run().ResultsSortOrder, "Ascending");
     pages->lstvWebNotifyResultsColumnClick(2);
     EXPECT_EQ(order(), "bac");
+    // Rows in one state show one shared image: a row holds no pixmaps of its own, however
+    // often it is shown again.
+    const qint64 image = pages->lstvWebNotifyResults->topLevelItem(0)->icon(0).cacheKey();
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(pages->lstvWebNotifyResults->topLevelItem(i)->icon(0).cacheKey(), image);
     pages->lstvWebNotifyResultsColumnClick(1);
     EXPECT_EQ(order(), "abc");
     EXPECT_EQ(pages->Run().ResultsSortColumn, "Title");
+    EXPECT_EQ(pages->lstvWebNotifyResults->topLevelItem(0)->icon(0).cacheKey(), image);
     pages->SectionSelected();
     EXPECT_EQ(pages->Run().ResultsSortColumn, "-");
     EXPECT_EQ(pages->Run().ResultsSortOrder, "Descending");
@@ -1044,6 +1051,52 @@ TEST_F(WebNotifyResultsPage, OpenPageInBrowserGivesOnlyWebAddressesToTheBrowser)
     tabResults->show();
     ASSERT_EQ(pages->lstvWebNotifyResults->topLevelItemCount(), 1);
     EXPECT_EQ(open(pages->lstvWebNotifyResults, 0), local);
+}
+
+TEST_F(WebNotifyResultsPage, AFrameRowOpensThePageOfItsShortcut)
+{
+    // A frame page row carries its parent's shortcut: Open Page In Browser shows the frameset
+    // the user keeps a shortcut to, not the frame on its own.
+    ScriptedServer server;
+    server.respond = [&](const QByteArray& line, QTcpSocket& peer) {
+        if (line.startsWith("GET "))
+            peer.setProperty("path", line.mid(4, line.indexOf(' ', 4) - 4));
+        if (line.isEmpty()) {
+            const bool frameset = peer.property("path").toByteArray() == "/frames.htm";
+            peer.write(Reply("200 OK", "",
+                             frameset
+                                 ? "<frameset><frame src=\"left.htm\"><frame src=\"right.htm\"></frameset>"
+                                 : Page(100)));
+            peer.disconnectFromHost();
+        }
+        return QByteArray();
+    };
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    shortcut("Framed", base + "frames.htm");
+    Settings.Recurse_Frame_Pages = true;
+    form.show();
+    pages->SectionSelected();
+    pages->btnWebNotifyGo->setEnabled(true);
+    pages->btnWebNotifyGoClick();
+    tabAutoNotify->hide();
+    tabResults->show();
+
+    QTreeWidget* list = pages->lstvWebNotifyResults;
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    std::set<std::string> frames;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->text(9) != "-")
+            frames.insert(item->text(7).toStdString());
+        list->clearSelection();
+        item->setSelected(true);
+        const std::size_t before = env.shell.opened.size();
+        pages->mnuWebNotifyOpenPageInBrowserClick();
+        ASSERT_EQ(env.shell.opened.size(), before + 1);
+        EXPECT_EQ(env.shell.opened.back().first, base + "frames.htm");
+    }
+    EXPECT_EQ(frames, (std::set<std::string>{base + "left.htm", base + "right.htm"}));
 }
 
 TEST_F(WebNotifyResultsPage, TheReportInARealBrowser)
