@@ -315,22 +315,22 @@ void TfrmDigital::CreateMenus()
 
 bool TfrmDigital::FormCreate()
 {
-    // 1. The application-wide handler.
+    // Fatal errors anywhere in the program go to the application-wide handler.
     services().fatal = HandleFatalException;
     frmDigital = this;
     MainWindowLink = this;
 
-    // 3. The system test.
+    // The system test: on a system the program was not made for, the start ends here.
     if (GetWindows9xVersion() == 0) {
         Message(MessageKind::Error, "KLOM is designed for Windows 95 or Windows 98 only.");
         return false;
     }
 
-    // 4. Fixed date and time formats (the window stays on top by its flags).
+    // Fixed date and time formats (the window stays on top by its flags).
     SetDateTimeFormats();
     const std::string dir = ProgramFolder();
 
-    // 6. to 8. The stored version; the older product's key goes; a new version may reset.
+    // The stored version; the older product's key goes; a new version may reset.
     bool storedSettings = false;
     {
         TRegIniFile reg(KLOMRegistryKey);
@@ -343,17 +343,18 @@ bool TfrmDigital::FormCreate()
     if (Settings.Version != KLOMVersion && storedSettings && ResetQuestion())
         DeleteRegistryKey(KLOMRegistryKey);
 
-    // 9. and 10. Old data files into "Logs".
+    // Old data files into "Logs".
     TidyDataFiles(dir);
 
-    // 11. The idle look.
+    // The tray icon's idle look.
     trayGeneral->setIcon(QIcon(":/icons/normal.png"), "normal");
     trayGeneral->setHint("KLOM - [Not Connected]");
 
-    // 13. The settings.
+    // The settings and every list of them, the password keeper's file included.
     LoadSettings(dir + "Logs/password.bin");
 
-    // 14. to 17.
+    // The tray menu's default item, the LCD window and its lights, the transfer rate (off where
+    // the system counts no bytes) and the tray menu's auto-window check mark.
     SetDefaultMenuItem();
     SetUpDigitalDisplay();
     SetLights(LightNone, static_cast<unsigned>(Settings.Color_LED_Lights));
@@ -361,7 +362,7 @@ bool TfrmDigital::FormCreate()
         Settings.Show_DTR = false;
     SetDisableAutoWindowsChecked(Settings.Disable_AutoWindows);
 
-    // 18. to 22. Auto-hide, the LCD's first look, the timers, the tray icon, the idle state.
+    // Auto-hide, the LCD's first look, the timers, the tray icon, the idle state.
     timerAutoHide->setInterval(Settings.Interval_Auto_Hide);
     timerAutoWindow->setInterval(Settings.Interval_Auto_Window);
     UpdateAutoHideTimer();
@@ -377,7 +378,7 @@ bool TfrmDigital::FormCreate()
     callMonitor_->timerChecker->setEnabled(false);
     placement_.SetDisplayChangePending(false);
 
-    // 23. and 24. The window at its home, unless it would reach beyond the screen.
+    // The window at its home, unless it would reach beyond the screen.
     placement_.MoveTo(Settings.Window_Left, Settings.Window_Top);
     const int size = Settings.Character_Size;
     const int digitsWidth = TDisplayPlacement::GetCharacterWidth(size, Settings.Number_Of_Characters + 6);
@@ -394,7 +395,7 @@ bool TfrmDigital::FormCreate()
         UpdateAutoHideTimer();
     }
 
-    // 25. to 27. Backups, compaction and the call a previous run left unlogged.
+    // Backups, compaction and the call a previous run left unlogged.
     if (Settings.Backup_Log)
         BackUpLogFiles(dir);
     if (Settings.Compact_Call_Log)

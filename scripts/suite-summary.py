@@ -9,10 +9,11 @@ RESULTS_DIR holds, for each suite in the order run, a folder NN-name with:
   rc       one line: ctest's exit status
   out      ctest's console output
   log      ctest's LastTest.log (the output of every test, with the skips' reasons)
+  left     what the tests left in the suite's temporary folder and home, one path a line
 Prints every suite's figures, its failed tests and its skipped tests with their reasons,
 then a closing line "total: N passed, N failed, N skipped" (a suite that did not run, or whose
-ctest ended with an error although no test failed, counts as one failed). Exits 1 when any
-suite failed or did not run, else 0.
+ctest ended with an error although no test failed, counts as one failed; so does a suite that
+left something behind). Exits 1 when any suite failed or did not run, else 0.
 """
 import os
 import re
@@ -131,12 +132,27 @@ def main():
         rc = read(os.path.join(folder, "rc")).strip()
         if rc not in ("", "0") and not failed:
             failed.append(("(the suite itself)", f"ctest ended with status {rc}: not every test ran"))
+        # A folder left behind is one finding, not one for each file in it: the top entries,
+        # each with how many paths it holds and the deepest of them.
+        tops = {}
+        for path in read(os.path.join(folder, "left")).splitlines():
+            if path.strip():
+                top = "/".join(path.split("/")[:2])
+                count, deepest = tops.get(top, (0, top))
+                tops[top] = (count + 1, path if path.count("/") > deepest.count("/") else deepest)
+        if tops:
+            failed.append(("(left behind)", f"{len(tops)} entries in the suite's temporary folder or home"))
         said = outputs(read(os.path.join(folder, "log")))
         extra = f", {len(disabled)} disabled" if disabled else ""
         print(f"\n{title}: {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped{extra}"
               + (f" ({times})" if times else ""))
         for name, result in failed:
             print(f"    FAILED  {name} ({result})")
+        for top in sorted(tops)[:20]:
+            count, deepest = tops[top]
+            print(f"    left    {top}" + (f" ({count} paths, as {deepest})" if count > 1 else ""))
+        if len(tops) > 20:
+            print(f"    left    ... and {len(tops) - 20} more")
         for name in skipped:
             print(f"    skipped {name}: {skip_reason(said.get(name, []))}")
         totals["passed"] += len(passed)

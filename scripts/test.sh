@@ -6,6 +6,8 @@
 # are checked as well as those only root takes.
 # Every suite runs even when an earlier one failed; the end gives a summary of each (passed,
 # failed, skipped with the reasons) and the status is non-zero when any failed.
+# Each suite runs with a temporary folder (TMPDIR) and a home (HOME) of its own; whatever the
+# tests leave in them counts as a failure of the suite and is listed in the summary.
 #   KLOM_SKIP_SANITIZERS=1  leaves out the sanitizer build
 #   KLOM_SKIP_USER_SUITE=1  leaves out the run as nobody
 #   KLOM_TEST_JOBS=N        tests run at once (default: the number of processors)
@@ -53,6 +55,9 @@ build_tree() {
 # run_ctest DIR [user]: runs the suite of DIR (as nobody with "user") into the current suite.
 run_ctest() {
   local dir=$1 role=${2:-} start=$SECONDS rc
+  # The suite's temporary folder is open to every user, as /tmp is (the peers that drop their
+  # privileges keep their files there).
+  mkdir -m 1777 "$suite/tmp"
   # A passed or skipped test's output is kept whole, so that the summary finds the reason of
   # a skip.
   local ctest=(ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
@@ -62,17 +67,23 @@ run_ctest() {
   if [ "$role" = user ]; then
     mkdir "$suite/user"
     chown nobody:nogroup "$suite/user"
-    KLOM_USER_ENV="LOCPATH KLOM_RESULTS" LOCPATH="$dir/locales" KLOM_RESULTS="$suite/user" \
-      "$top/scripts/as-user.sh" "$top" bash -c \
-      '"$@"; rc=$?; cp "$0/Testing/Temporary/LastTest.log" "$KLOM_RESULTS/log"; exit $rc' \
+    # The home is the one as-user.sh gives (and removes afterwards): it is looked at inside.
+    KLOM_USER_ENV="LOCPATH KLOM_RESULTS TMPDIR" LOCPATH="$dir/locales" KLOM_RESULTS="$suite/user" \
+      TMPDIR="$suite/tmp" "$top/scripts/as-user.sh" "$top" bash -c \
+      '"$@"; rc=$?; cp "$0/Testing/Temporary/LastTest.log" "$KLOM_RESULTS/log"
+       find "$HOME" -mindepth 1 -printf "home/%P\n" >"$KLOM_RESULTS/left"; exit $rc' \
       "$dir" "${ctest[@]}" 2>&1 | tee "$suite/out"
     rc=${PIPESTATUS[0]}
     mv "$suite/user/log" "$suite/log" 2>/dev/null
+    mv "$suite/user/left" "$suite/left" 2>/dev/null
   else
-    LOCPATH="$dir/locales" "${ctest[@]}" 2>&1 | tee "$suite/out"
+    mkdir "$suite/home"
+    TMPDIR="$suite/tmp" HOME="$suite/home" LOCPATH="$dir/locales" "${ctest[@]}" 2>&1 | tee "$suite/out"
     rc=${PIPESTATUS[0]}
     cp "$dir/Testing/Temporary/LastTest.log" "$suite/log" 2>/dev/null
+    find "$suite/home" -mindepth 1 -printf 'home/%P\n' >"$suite/left"
   fi
+  find "$suite/tmp" -mindepth 1 -printf 'tmp/%P\n' >>"$suite/left"
   echo "ran" >"$suite/status"
   echo "$rc" >"$suite/rc"
   local secs=$((SECONDS - start)) times=""

@@ -243,7 +243,7 @@ void TfrmTools::FormCreate()
     netPages = new TNetToolsPages(this, tabFinger, tabPing, tabPOP3);
     webPages = new TWebNotifyPages(this, tabAutoNotify, tabResultsWebNotify, autoExcludeHost);
 
-    // 1. The stored outer size; one larger than the screen gives the least size.
+    // The stored outer size; one larger than the screen gives the least size.
     {
         TRegIniFile registry(KLOMRegistryKey);
         windowSize = new TOuterSize(this, registry.ReadInteger("", "Tools_Window_Width", MinWidth),
@@ -251,9 +251,9 @@ void TfrmTools::FormCreate()
                                     QSize(MinWidth, MinHeight));
     }
 
-    // 2. The main window's window items and auto-hide stay off while this window is open.
+    // The main window's window items and auto-hide stay off while this window is open.
     MainWindowItemsOff();
-    // 3.
+    // The password keeper is locked again, and no Cancel has been pressed yet.
     PasswordUnlocked = false;
     CancelPressed = false;
 }
@@ -446,15 +446,15 @@ void TfrmTools::showEvent(QShowEvent* event)
 
 void TfrmTools::FormShow()
 {
-    // 1. "Web Notification": its pages, its sort keys and the favourites scan.
+    // "Web Notification": its pages, its sort keys and the favourites scan.
     listvSections->setCurrentRow(0);
-    // 2.
+    // The options' fields from the settings.
     LoadOptions();
-    // 3.
+    // The hosts that Web Notification leaves out.
     webPages->FillAutoExcludeList();
-    // 4.
+    // During a call the LCD window shows, unless the user keeps it hidden.
     ShowDigitalDisplayDuringCall();
-    // 5.
+    // This window in front, with the focus.
     raise();
     activateWindow();
 }
@@ -535,7 +535,7 @@ void TfrmTools::listvSectionsSelectItem(QListWidgetItem* Item, bool Selected)
 
 void TfrmTools::PasswordDatabaseSelected()
 {
-    // 1. The master password gate.
+    // The master password gate.
     bool granted = true;
     if (!Settings.Password.empty() && !PasswordUnlocked) {
         EnteredPassword.clear();
@@ -561,12 +561,12 @@ void TfrmTools::PasswordDatabaseSelected()
         EnteredPassword.clear();
         QApplication::restoreOverrideCursor();
     }
-    // 2.
+    // The password keeper's page, whether or not the password opened it.
     ShowPages({tabPasswordKeeper});
     const std::initializer_list<QPushButton*> buttons = {
         btnPasswordRefresh, btnPasswordInsert, btnPasswordProperties, btnPasswordRemove, btnPasswordView};
     if (!granted) {
-        // 3.
+        // Denied: the list shows only "Access Denied", without its options page or buttons.
         PasswordUnlocked = false;
         lstvPasswordKeeper->setEnabled(false);
         lstvPasswordKeeper->clear();
@@ -576,7 +576,8 @@ void TfrmTools::PasswordDatabaseSelected()
             button->setEnabled(false);
         return;
     }
-    // 4.
+    // Granted: the list, its options page and its buttons; no second question while this
+    // window is open.
     PasswordUnlocked = true;
     pageTools->setTabVisible(pageTools->indexOf(tabOptionsPasswordKeeper), true);
     lstvPasswordKeeper->setEnabled(true);
@@ -694,20 +695,20 @@ void TfrmTools::done(int result)
 void TfrmTools::FormClose()
 {
     RunGuarded([this] {
-        // 1. The size, unless Cancel closes the window.
+        // The size is stored, unless Cancel closes the window.
         if (!CancelPressed) {
             TRegIniFile registry(KLOMRegistryKey);
             const QSize outer = windowSize->Outer();
             registry.WriteInteger("", "Tools_Window_Height", outer.height());
             registry.WriteInteger("", "Tools_Window_Width", outer.width());
         }
-        // 2. Whatever may still run.
+        // Whatever may still run stops: Web Notification, finger, ping and the mail check.
         webPages->btnWebNotifyStopClick();
         netPages->cmdFingerCancelClick();
         netPages->cmdPingCancelClick();
         netPages->cmdPOP3CancelClick();
     });
-    // 3. and 4.
+    // The main window's window items again, and auto-hide where the settings have it.
     MainWindowItemsBack();
 }
 

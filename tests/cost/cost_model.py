@@ -186,21 +186,21 @@ def calculate_cost(bands, details, name, start, finish, seeded_flags=(False, Fal
     min_applied, charged = seeded_flags
     seconds = 0
     total = 0
-    # 1. the free minutes of the band in force at the start, in extended precision
+    # the free minutes of the band in force at the start, in extended precision
     t = dbl(ext(start + ext_mul(integer(free_minutes(bands, name, start)), FREE_MINUTE)))
     if t == finish:
-        # 2.
+        # the free minutes end exactly at the finish: the minimum charge stands alone
         excl = mn
         incl = dbl_mul(mn, f) if details.on_minimum else mn
     else:
-        # 3. and 4.
+        # every second up to the finish at the rate of the band in force at its end
         charged = False
         while t <= finish:
             charged = True
             seconds += 1
             t = dbl(ext(t + ONE_SECOND))
             total = dbl(total + charge_per_second(bands, name, t))
-        # 5.
+        # the sum, discounted; the minimum charge where the sum falls below it
         excl = total
         incl = dbl_mul(f, total)
         if mn > excl:
@@ -210,13 +210,13 @@ def calculate_cost(bands, details, name, start, finish, seeded_flags=(False, Fal
                 incl = dbl_mul(f, mn)
         else:
             min_applied = False
-        # 6.
+        # the discounted cost never falls below an undiscounted minimum charge
         if charged and not details.on_minimum and mn > incl:
             incl = mn
-    # 7.
+    # the connection charge on top
     excl = dbl(excl + c)
     incl = dbl(incl + (dbl_mul(c, f) if details.on_connection else c))
-    # 8.
+    # the maximum charge caps the whole
     max_applied = False
     if 0 < mx < excl:
         max_applied = True

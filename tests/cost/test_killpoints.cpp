@@ -46,9 +46,12 @@ std::string Quote(const std::string& text)
 }
 
 // One run of the child: the program's part that logs the call. Gives the wait status.
+// The child's own test folders go below root: a killed child never removes them.
 int RunChild(const fs::path& root, const char* phase, const std::string& inject)
 {
+    fs::create_directories(root / "tmp");
     std::string command = "env KLOM_KILL_CHILD=" + std::string(phase) +
+                          " TMPDIR=" + Quote((root / "tmp").string()) +
                           " KLOM_KILL_CONFIG=" + Quote((root / "config").string()) +
                           " KLOM_KILL_DATA=" + Quote((root / "data").string()) + " ";
     if (!inject.empty())

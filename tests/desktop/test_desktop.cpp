@@ -42,6 +42,10 @@ namespace {
 std::unique_ptr<QApplication> MakeApplication(const QTemporaryDir& runtime)
 {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The toolkit's libraries keep a cache (fontconfig's) that goes into the test's folder,
+    // not the user's home.
+    QDir(runtime.path()).mkpath("cache");
+    ::setenv("XDG_CACHE_HOME", (runtime.path() + "/cache").toLocal8Bit().constData(), 1);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         QFile::setPermissions(runtime.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -36,6 +36,7 @@ QProcessEnvironment ProgramEnvironment(const QTemporaryDir& home)
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
     env.insert("KLOM_SYSROOT", home.filePath("sysroot"));
     return env;
 }

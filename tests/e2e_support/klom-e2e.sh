@@ -9,7 +9,8 @@
 #   --x11         also a private X display with openbox (klom-x11.sh); DISPLAY is set
 # Usage: klom-e2e.sh [--x11] COMMAND [ARGS...]   (as root; otherwise in a user namespace)
 # Also exported: KLOM_E2E_DIR (the fixture folder), PPPD_STANDIN_TUN=ppp0, and temporary
-# XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR below KLOM_E2E_DIR.
+# XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME below KLOM_E2E_DIR
+# (the toolkit's libraries keep caches in the home).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -53,7 +54,8 @@ ip link set ppp0 up
 dir=$(mktemp -d "${TMPDIR:-/tmp}/klom-e2e.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 root="$dir/root"
-mkdir -p "$root/etc/ppp/peers" "$root/run" "$root/bin" "$dir/config" "$dir/data" "$dir/runtime"
+mkdir -p "$root/etc/ppp/peers" "$root/run" "$root/bin" "$dir/config" "$dir/data" "$dir/runtime" \
+    "$dir/cache" "$dir/home"
 chmod 0700 "$dir/runtime"
 ln -s /sys "$root/sys"
 printf '# stand-in peer of the end-to-end tests\nnoauth\n' >"$root/etc/ppp/peers/isp1"
@@ -62,7 +64,8 @@ ln -s "$here/klom-push-traffic" "$root/bin/klom-push-traffic"
 
 export KLOM_SYSROOT="$root" KLOM_E2E_DIR="$dir" PPPD_STANDIN_TUN=ppp0
 export PATH="$root/bin:$PATH"
-export XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/runtime"
+export XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/runtime" \
+    XDG_CACHE_HOME="$dir/cache" HOME="$dir/home"
 
 set +e
 if [ $x11 = 1 ]; then

@@ -39,13 +39,14 @@ done
 export DISPLAY=":$number" KLOM_X11_INNER=1
 
 if [ "${KLOM_X11_WM:-openbox}" != none ]; then
-    # openbox with its defaults and no session of the user's: the config lives in $work. It
-    # runs the --startup command once it manages windows; before that a new one could be missed.
-    mkdir -p "$work/config/openbox"
+    # openbox with its defaults and no session of the user's: the config lives in $work, and
+    # so do its home and cache (it writes its log there). It runs the --startup command once it
+    # manages windows; before that a new one could be missed.
+    mkdir -p "$work/config/openbox" "$work/home" "$work/cache"
     mkfifo "$work/wm-ready"
     exec 4<>"$work/wm-ready" # read-write: opening does not wait for the writer
-    XDG_CONFIG_HOME="$work/config" openbox --sm-disable --startup "sh -c 'echo ready >$work/wm-ready'" \
-        >"$work/openbox.log" 2>&1 &
+    HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+        openbox --sm-disable --startup "sh -c 'echo ready >$work/wm-ready'" >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     read -r -t 20 -u 4 _ || { echo "openbox did not start:" >&2; cat "$work/openbox.log" >&2; exit 1; }
     exec 4<&-

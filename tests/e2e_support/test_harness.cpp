@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "TempFolder.h"
+
 using namespace klom::platform;
 using klom::e2e::Harness;
 
@@ -78,8 +80,8 @@ TEST(Harness, LineAndDisplayTogether)
 TEST(Harness, SaysWhichPrivilegeOrDeviceIsMissing)
 {
     const bool root = ::geteuid() == 0;
-    char folder[] = "/tmp/klom-harness-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string folder = klom::test::MakeTempFolder("harness");
+    ASSERT_FALSE(folder.empty());
     const std::string copy = std::string(folder) + "/klom-e2e.sh";
     std::filesystem::copy_file(klom::e2e::supportDir() + "/klom-e2e.sh", copy);
     namespace fs = std::filesystem;

@@ -37,9 +37,7 @@ public:
 
     CupsServer()
     {
-        std::string pattern = "/tmp/klom-cups-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            dir_ = pattern;
+        dir_ = klom::test::MakeTempFolder("cups");
         // cupsd's filters run as lp and must reach the spool.
         std::filesystem::permissions(
             dir_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |

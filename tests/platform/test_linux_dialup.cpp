@@ -22,6 +22,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "TempFolder.h"
+
 namespace fs = std::filesystem;
 using namespace klom::platform;
 
@@ -86,8 +88,7 @@ protected:
     fs::path root;
     void SetUp() override
     {
-        char pattern[] = "/tmp/klom-sysroot.XXXXXX";
-        root = ::mkdtemp(pattern);
+        root = klom::test::MakeTempFolder("sysroot");
         fs::create_directories(root / "run/pppd");
         fs::create_directories(root / "etc/ppp/peers");
         fs::create_directories(root / "sys/class/net");

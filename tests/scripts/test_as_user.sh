@@ -5,7 +5,7 @@
 set -u
 as_user=$1
 [ "$(id -u)" -eq 0 ] || { echo "as-user.sh runs as root only"; exit 77; }
-base=$(mktemp -d /tmp/klom-as-user-test.XXXXXX)
+base=$(mktemp -d "${TMPDIR:-/tmp}/klom-as-user-test.XXXXXX")
 trap 'rm -rf "$base"' EXIT
 closed="$base/a closed, folder"
 top="$closed/the check:out"

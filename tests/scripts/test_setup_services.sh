@@ -7,7 +7,7 @@
 set -u
 scripts=$1
 [ "$(id -u)" -eq 0 ] || { echo "the stand-in install runs as root only"; exit 77; }
-work=$(mktemp -d /tmp/klom-setup-test.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/klom-setup-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 cat >"$work/bin/dpkg-query" <<'END'

@@ -32,7 +32,7 @@ needs root here
 
 
 class SuiteSummary(unittest.TestCase):
-    def run_summary(self, out_lines, rc, log=""):
+    def run_summary(self, out_lines, rc, log="", left=None):
         with tempfile.TemporaryDirectory() as results:
             suite = os.path.join(results, "01")
             os.mkdir(suite)
@@ -40,6 +40,8 @@ class SuiteSummary(unittest.TestCase):
                      "out": "\n".join(out_lines) + "\n", "log": log}
             if rc is not None:
                 files["rc"] = str(rc)
+            if left is not None:
+                files["left"] = "\n".join(left)
             for name, text in files.items():
                 with open(os.path.join(suite, name), "w", encoding="utf-8") as f:
                     f.write(text + ("\n" if name != "out" else ""))
@@ -60,13 +62,24 @@ class SuiteSummary(unittest.TestCase):
         ]
         for what, out, rc, wanted, closing in cases:
             with self.subTest(what):
-                status, said = self.run_summary(out, rc, SKIP_LOG)
+                status, said = self.run_summary(out, rc, SKIP_LOG, left=[])
                 self.assertEqual(status, wanted, said)
                 self.assertIn(closing, said)
                 if rc == 143:
                     self.assertIn("ctest ended with status 143", said)
                 if what == "a skip with its reason":
                     self.assertIn("skipped Suite.D: needs root here", said)
+
+    def test_what_the_tests_left_fails_the_suite(self):
+        left = ["tmp/klom-test-aB3dE9", "tmp/klom-test-aB3dE9/home", "tmp/klom-test-aB3dE9/home/.cache",
+                "tmp/klom-test-Xy7pQ2", "home/.cache", "home/.cache/openbox",
+                "home/.cache/openbox/openbox.log"]
+        status, said = self.run_summary([PASSED_A, PASSED_B], 0, left=left)
+        self.assertEqual(status, 1, said)
+        self.assertIn("total: 2 passed, 1 failed, 0 skipped", said)
+        self.assertIn("FAILED  (left behind) (3 entries in the suite's temporary folder or home)", said)
+        self.assertIn("left    home/.cache (3 paths, as home/.cache/openbox/openbox.log)", said)
+        self.assertIn("left    tmp/klom-test-Xy7pQ2\n", said)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "TempFolder.h"
 
 // Doubles may sit in klom::fake or in klom::platform; qualified lookup finds both.
 namespace klom::fake {
@@ -39,18 +44,22 @@ class KlomTestEnv {
 public:
     KlomTestEnv()
     {
-        char pattern[] = "/tmp/klom-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
+        root = MakeTempFolder("test");
+        if (root.empty())
             throw std::runtime_error("cannot make a temporary folder");
-        root = made;
-        for (const char* sub : {"config", "data", "runtime", "home"})
+        for (const char* sub : {"config", "data", "runtime", "home", "cache"})
             std::filesystem::create_directories(root / sub);
         std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-        setenv("HOME", (root / "home").c_str(), 1);
+        // What the process had before goes back before the folder goes: a library that looks
+        // at HOME later (fontconfig's cache) must not make the folder again.
+        for (const auto& [name, sub] :
+             {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+              std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"XDG_CACHE_HOME", "cache"},
+              std::pair{"HOME", "home"}}) {
+            const char* was = std::getenv(name);
+            savedEnvironment_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+            setenv(name, (root / sub).c_str(), 1);
+        }
 
         saved_ = platform::services();
         auto& s = platform::services();
@@ -75,6 +84,12 @@ public:
     {
         ResetAllGlobals();
         platform::services() = saved_;
+        for (auto it = savedEnvironment_.rbegin(); it != savedEnvironment_.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
@@ -117,6 +132,7 @@ public:
 
 private:
     platform::Services saved_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 
 // A gtest fixture around KlomTestEnv. TearDown fails the test on any dialog that was not

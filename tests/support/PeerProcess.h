@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "TempFolder.h"
+
 namespace klom::test {
 
 // A loopback port that nothing listens on at the moment.
@@ -23,12 +25,10 @@ inline int UnusedLoopbackPort()
 
 class PeerProcess {
 public:
-    // name gives the temporary folder's name: /tmp/klom-NAME-XXXXXX.
+    // name gives the temporary folder's name: klom-NAME-XXXXXX in the temporary folder.
     explicit PeerProcess(const std::string& name)
     {
-        std::string pattern = "/tmp/klom-" + name + "-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            dir_ = pattern;
+        dir_ = MakeTempFolder(name);
         process_.setProcessChannelMode(QProcess::MergedChannels);
     }
     PeerProcess(const PeerProcess&) = delete;

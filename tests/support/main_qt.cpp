@@ -5,19 +5,27 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "TempFolder.h"
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // The toolkit wants a runtime folder of the user's own from its start (KlomTestEnv gives
-    // each test another one later); without it every test prints a warning.
-    std::string runtime;
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        char pattern[] = "/tmp/klom-runtime-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) {
-            runtime = made;
-            setenv("XDG_RUNTIME_DIR", made, 1);
-        }
+    // The toolkit and the libraries under it keep state in the home folder (fontconfig's
+    // cache) and want a runtime folder of the user's own from its start: the program gets a
+    // folder of its own for both, which goes once the toolkit is gone. KlomTestEnv gives each
+    // test other ones and puts these back at its end.
+    const std::string folder = klom::test::MakeTempFolder("qt");
+    if (!folder.empty()) {
+        const std::filesystem::path root = folder;
+        std::error_code ignored;
+        for (const char* sub : {"home", "cache", "runtime"})
+            std::filesystem::create_directory(root / sub, ignored);
+        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all, ignored);
+        setenv("HOME", (root / "home").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        if (!std::getenv("XDG_RUNTIME_DIR"))
+            setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
     }
     int result = 0;
     {
@@ -26,9 +34,9 @@ int main(int argc, char** argv)
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    if (!runtime.empty()) {
+    if (!folder.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(runtime, ignored);
+        std::filesystem::remove_all(folder, ignored);
     }
     return result;
 }
