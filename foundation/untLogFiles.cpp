@@ -718,7 +718,8 @@ bool IsCallLogged(const std::string& LogFile, const typCallLogInformation& recor
 }
 
 void WriteCallCheckpoint(double start, double finish, std::uint64_t dataTransferred, const std::string& name,
-                         std::uint32_t speed, const std::optional<typCheckpointConnection>& connection)
+                         std::uint32_t speed, const std::optional<typCheckpointConnection>& connection,
+                         std::optional<int> utcOffset, std::optional<bool> applicationsStarted)
 {
     SetDateTimeFormats();
     TRegIniFile reg(KLOMRegistryKey);
@@ -739,6 +740,22 @@ void WriteCallCheckpoint(double start, double finish, std::uint64_t dataTransfer
                             std::to_string(connection->BytesSentAtConnect));
     else
         reg.DeleteKey("", CheckpointConnection);
+    // Values of their own: a reader of an earlier version reads the others as it did.
+    if (utcOffset)
+        reg.WriteString("", CheckpointUtcOffset, IntToStr(*utcOffset));
+    else
+        reg.DeleteKey("", CheckpointUtcOffset);
+    if (applicationsStarted)
+        reg.WriteString("", CheckpointApplicationsStarted, *applicationsStarted ? "1" : "0");
+    else
+        reg.DeleteKey("", CheckpointApplicationsStarted);
+}
+
+void MarkCheckpointApplicationsStarted()
+{
+    TRegIniFile reg(KLOMRegistryKey);
+    if (reg.ValueExists("", CheckpointCallStart))
+        reg.WriteString("", CheckpointApplicationsStarted, "1");
 }
 
 namespace {
@@ -803,6 +820,13 @@ std::optional<typCallCheckpoint> ReadCallCheckpoint()
     c.Connect_Speed = *speed;
     c.Connectoid_Name = reg.ReadString("", CheckpointConnectoidName, "Unknown");
     c.Connection = ParseCheckpointConnection(reg.ReadString("", CheckpointConnection, ""));
+    // No zone lies more than 18 hours from UTC.
+    if (const auto offset = ReadInteger(reg.ReadString("", CheckpointUtcOffset, ""));
+        offset && *offset >= -18 * 3600 && *offset <= 18 * 3600)
+        c.Utc_Offset = static_cast<int>(*offset);
+    if (const std::string started = reg.ReadString("", CheckpointApplicationsStarted, "");
+        started == "0" || started == "1")
+        c.Applications_Started = started == "1";
     return c;
 }
 

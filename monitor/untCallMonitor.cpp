@@ -59,12 +59,30 @@ bool ReadoutEnabled(int item)
     return false;
 }
 
-// The zone's offset from UTC now, in days, in whole seconds (the two clocks are read one
-// after the other).
-double UtcOffsetNow()
+// The zone's offset from UTC now, in whole seconds (the two clocks are read one after the
+// other).
+int UtcOffsetSecondsNow()
 {
     auto& clock = *services().clock;
-    return std::round((clock.now() - clock.nowUtc()) * 86400.0) / 86400.0;
+    return static_cast<int>(std::lround((clock.now() - clock.nowUtc()) * 86400.0));
+}
+
+// The same in days.
+double UtcOffsetNow()
+{
+    return static_cast<double>(UtcOffsetSecondsNow()) / 86400.0;
+}
+
+// Whether the checkpoint, as the run that watched the call left it, shows the call past the
+// applications delay since its detection: the applications ran in that run. (For a checkpoint
+// that does not say whether they were started.)
+bool ApplicationsDelayPassed(const typCallCheckpoint& checkpoint)
+{
+    const double secondsSinceDetection =
+        (checkpoint.Finish - checkpoint.Start) * 86400.0 -
+        static_cast<double>(HandshakingAdjustmentMs(GetHandshakingAdjustment(checkpoint.Connectoid_Name))) /
+            1000.0;
+    return secondsSinceDetection >= Settings.Applications_Delay + 1;
 }
 
 // How far the boot-time tick is ahead of the tick: it grows only while the machine sleeps.
@@ -409,7 +427,8 @@ void TCallMonitor::WriteCheckpoint(bool connecting)
             typCheckpointConnection{*CallConnectionHandle, BytesReceivedAtConnect, BytesSentAtConnect};
     SetDateTimeFormats();
     WriteCallCheckpoint(GetCallStartTime(), CallNow(), connecting ? 0 : GetBytesTransferred(), ConnectoidName,
-                        ConnectSpeed, connection);
+                        ConnectSpeed, connection, static_cast<int>(std::lround(CallStartUtcOffset * 86400.0)),
+                        ApplicationsStarted);
 }
 
 // A restart during a call ------------------------------------------------------------------
@@ -418,11 +437,18 @@ void TCallMonitor::RecoverLastCall()
 {
     resumable_.reset();
     auto checkpoint = ReadCallCheckpoint();
+    // A checkpoint of an earlier version keeps no offset: its call is taken to run on the
+    // clock as it reads now.
+    if (checkpoint && !checkpoint->Utc_Offset)
+        checkpoint->Utc_Offset = UtcOffsetSecondsNow();
     if (checkpoint && IsCheckpointConnection(*checkpoint)) {
         // The call is seen up now: that is written at once, so that a line that drops before
         // the first cycle ends the call here, and a run that dies before that cycle leaves
         // this sight of it to the next start. (The first cycle judges what the earlier run
-        // had done by the checkpoint as that run left it.)
+        // had done by the checkpoint as that run left it.) Whether the applications were
+        // started is kept in it, since the finish written now no longer tells.
+        if (!checkpoint->Applications_Started)
+            checkpoint->Applications_Started = ApplicationsDelayPassed(*checkpoint);
         auto transferred = checkpoint->Data_Transferred;
         if (services().dialUp->hasStatistics()) {
             BytesReceivedAtConnect = checkpoint->Connection->BytesReceivedAtConnect;
@@ -430,8 +456,9 @@ void TCallMonitor::RecoverLastCall()
             transferred = GetBytesTransferred();
         }
         SetDateTimeFormats();
-        WriteCallCheckpoint(checkpoint->Start, services().clock->now(), transferred,
-                            checkpoint->Connectoid_Name, checkpoint->Connect_Speed, checkpoint->Connection);
+        WriteCallCheckpoint(checkpoint->Start, CheckpointNow(*checkpoint), transferred,
+                            checkpoint->Connectoid_Name, checkpoint->Connect_Speed, checkpoint->Connection,
+                            checkpoint->Utc_Offset, checkpoint->Applications_Started);
         resumable_ = std::move(checkpoint);
         return;
     }
@@ -470,7 +497,8 @@ bool TCallMonitor::IsCheckpointConnection(const typCallCheckpoint& checkpoint)
     // carries another call. The detection lies the handshaking adjustment after the call's
     // start; two seconds cover the whole seconds of the stored start.
     const auto age = dialUp->connectionAgeMs(*c);
-    const double now = services().clock->now();
+    // On the call's clock: a change of summer time while the program was away moves neither.
+    const double now = CheckpointNow(checkpoint);
     if (!age || now < checkpoint.Start)
         return false;
     const double processStarted = now - static_cast<double>(*age) / 86400000.0;
@@ -496,6 +524,12 @@ bool TCallMonitor::IsCheckpointConnection(const typCallCheckpoint& checkpoint)
     return true;
 }
 
+double TCallMonitor::CheckpointNow(const typCallCheckpoint& checkpoint)
+{
+    return services().clock->nowUtc() +
+           static_cast<double>(checkpoint.Utc_Offset.value_or(UtcOffsetSecondsNow())) / 86400.0;
+}
+
 void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
 {
     // The same call as the checkpoint's: it goes on from its start, so its length, its cost
@@ -503,7 +537,8 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     // call once. What a connection does once (the connection sound, the day ahead of the
     // disconnection time) ran when it was found and does not run again.
     const std::int64_t tick = services().clock->tickMs();
-    CallStartUtcOffset = UtcOffsetNow();
+    // The call goes on on the clock it was dialled by, whatever the zone's offset is now.
+    CallStartUtcOffset = static_cast<double>(checkpoint.Utc_Offset.value_or(UtcOffsetSecondsNow())) / 86400.0;
     const double now = CallNow();
     ConnectoidName = checkpoint.Connectoid_Name;
     CallConnectionHandle = checkpoint.Connection->Handle;
@@ -524,6 +559,10 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     MinimumPeriodDisconnectDone = false;
     CostLimitDisconnectDone = false;
     CallLengthDisconnectDone = false;
+
+    // The applications, the update check and the mail check follow each connection once,
+    // after the delay.
+    ApplicationsStarted = checkpoint.Applications_Started.value_or(ApplicationsDelayPassed(checkpoint));
 
     view_.SetTrayVisible(true);
     if (services().dialUp && services().dialUp->hasStatistics()) {
@@ -551,12 +590,7 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     LastBytesSent = counters.sent;
     LastBytesReceived = counters.received;
 
-    // The applications, the update check and the mail check follow each connection once,
-    // after the delay: when the checkpoint shows the call past it, they ran then.
-    const double secondsSinceDetection =
-        (checkpoint.Finish - checkpoint.Start) * 86400.0 -
-        static_cast<double>(HandshakingAdjustmentMs(GetHandshakingAdjustment(ConnectoidName))) / 1000.0;
-    StartCallTimers(secondsSinceDetection < Settings.Applications_Delay + 1);
+    StartCallTimers(!ApplicationsStarted);
 
     UpdateConnectSpeed();
     IPAddress.clear();
@@ -599,6 +633,7 @@ void TCallMonitor::Connect()
     MinimumPeriodDisconnectDone = false;
     CostLimitDisconnectDone = false;
     CallLengthDisconnectDone = false;
+    ApplicationsStarted = false;
 
     view_.SetTrayVisible(true);
     // The baselines before the first checkpoint, which carries them for a restart.
@@ -762,6 +797,10 @@ void TCallMonitor::TerminateConnectApplications()
 void TCallMonitor::timerApplicationsTimer()
 {
     timerApplications->setEnabled(false);
+    // In the checkpoint before they start: a restart after this moment does not start them
+    // again, whenever the next checkpoint would have come.
+    ApplicationsStarted = true;
+    MarkCheckpointApplicationsStarted();
     StartApplications(1);
     if (Settings.Check_For_Updates)
         view_.CheckForUpdates();
