@@ -143,15 +143,25 @@ inline constexpr const char* CheckpointUtcOffset = "Last_Call_UTC_Offset";
 // "1" once the connection's applications (with the update and mail checks after the delay)
 // were started for the call, else "0". A checkpoint of an earlier version has none.
 inline constexpr const char* CheckpointApplicationsStarted = "Last_Applications_Started";
-inline constexpr std::array<const char*, 8> CheckpointValues = {
-    CheckpointCallStart,    CheckpointCallFinish, CheckpointDataTransfer, CheckpointConnectoidName,
-    CheckpointConnectSpeed, CheckpointConnection, CheckpointUtcOffset,    CheckpointApplicationsStarted};
+// "MINIMUM MAXIMUM": "1" for each charge sound played for the call, else "0" ("1 0": the
+// minimum charge's). A checkpoint of an earlier version has none.
+inline constexpr const char* CheckpointChargeSounds = "Last_Charge_Sounds";
+inline constexpr std::array<const char*, 9> CheckpointValues = {
+    CheckpointCallStart,      CheckpointCallFinish,          CheckpointDataTransfer,
+    CheckpointConnectoidName, CheckpointConnectSpeed,        CheckpointConnection,
+    CheckpointUtcOffset,      CheckpointApplicationsStarted, CheckpointChargeSounds};
 
 // The connection a checkpoint belongs to.
 struct typCheckpointConnection {
     std::uint64_t Handle = 0;
     std::uint64_t BytesReceivedAtConnect = 0;
     std::uint64_t BytesSentAtConnect = 0;
+};
+
+// The charge sounds played for a call.
+struct typCheckpointChargeSounds {
+    bool Minimum = false;
+    bool Maximum = false;
 };
 
 // A checkpoint as read back.
@@ -165,19 +175,22 @@ struct typCallCheckpoint {
     // Seconds east of UTC at the call's start.
     std::optional<int> Utc_Offset;
     std::optional<bool> Applications_Started;
+    std::optional<typCheckpointChargeSounds> Charge_Sounds;
 };
 
 // Writes the checkpoint values: the two date-times as date-time texts, the counts as decimal
-// text, and the connection, the zone's offset and whether the applications were started when
-// they are known (else their values are removed).
+// text, and the connection, the zone's offset and what the call did once when they are known
+// (else their values are removed).
+void WriteCallCheckpoint(const typCallCheckpoint& checkpoint);
+// The same with the five values and the connection alone.
 void WriteCallCheckpoint(double start, double finish, std::uint64_t dataTransferred, const std::string& name,
-                         std::uint32_t speed, const std::optional<typCheckpointConnection>& connection = {},
-                         std::optional<int> utcOffset = {}, std::optional<bool> applicationsStarted = {});
+                         std::uint32_t speed, const std::optional<typCheckpointConnection>& connection = {});
 // Marks the stored checkpoint's applications as started (nothing when no call is stored).
 void MarkCheckpointApplicationsStarted();
 // The checkpoint when one is stored whole and every value converts, with its times in order
 // and at most five days apart; else nullopt (LogLastCall then reports or deletes it). A
-// connection, offset or applications value that does not read is taken as absent.
+// connection, offset, applications or charge sounds value that does not read is taken as
+// absent.
 std::optional<typCallCheckpoint> ReadCallCheckpoint();
 // Deletes the checkpoint values.
 void DeleteCallCheckpoint();

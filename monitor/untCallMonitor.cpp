@@ -85,6 +85,16 @@ bool ApplicationsDelayPassed(const typCallCheckpoint& checkpoint)
     return secondsSinceDetection >= Settings.Applications_Delay + 1;
 }
 
+// The charge sounds whose moment had passed by the checkpoint, as the run that watched the call
+// left it: they were heard in that run. (For a checkpoint that does not say which were played.)
+typCheckpointChargeSounds ChargeSoundsPassed(const typCallCheckpoint& checkpoint)
+{
+    typCostResult cost{};
+    CalculateCost(checkpoint.Connectoid_Name, cost, checkpoint.Start, checkpoint.Finish);
+    return {GetMinimumCharge(checkpoint.Connectoid_Name) != 0.0 && !cost.Minimum_Charge_Applied,
+            GetMaximumCharge(checkpoint.Connectoid_Name) != 0.0 && cost.Maximum_Charge_Applied};
+}
+
 // How far the boot-time tick is ahead of the tick: it grows only while the machine sleeps.
 std::int64_t AsleepMs()
 {
@@ -421,14 +431,20 @@ void TCallMonitor::timerCheckerTimer()
 
 void TCallMonitor::WriteCheckpoint(bool connecting)
 {
-    std::optional<typCheckpointConnection> connection;
+    typCallCheckpoint c;
     if (CallConnectionHandle)
-        connection =
+        c.Connection =
             typCheckpointConnection{*CallConnectionHandle, BytesReceivedAtConnect, BytesSentAtConnect};
     SetDateTimeFormats();
-    WriteCallCheckpoint(GetCallStartTime(), CallNow(), connecting ? 0 : GetBytesTransferred(), ConnectoidName,
-                        ConnectSpeed, connection, static_cast<int>(std::lround(CallStartUtcOffset * 86400.0)),
-                        ApplicationsStarted);
+    c.Start = GetCallStartTime();
+    c.Finish = CallNow();
+    c.Data_Transferred = connecting ? 0 : GetBytesTransferred();
+    c.Connectoid_Name = ConnectoidName;
+    c.Connect_Speed = ConnectSpeed;
+    c.Utc_Offset = static_cast<int>(std::lround(CallStartUtcOffset * 86400.0));
+    c.Applications_Started = ApplicationsStarted;
+    c.Charge_Sounds = typCheckpointChargeSounds{MinimumChargeSoundPlayed, MaximumChargeSoundPlayed};
+    WriteCallCheckpoint(c);
 }
 
 // A restart during a call ------------------------------------------------------------------
@@ -445,20 +461,21 @@ void TCallMonitor::RecoverLastCall()
         // The call is seen up now: that is written at once, so that a line that drops before
         // the first cycle ends the call here, and a run that dies before that cycle leaves
         // this sight of it to the next start. (The first cycle judges what the earlier run
-        // had done by the checkpoint as that run left it.) Whether the applications were
-        // started is kept in it, since the finish written now no longer tells.
+        // had done by the checkpoint as that run left it.) What the call did once, the
+        // applications and the charge sounds, is kept in it, since the finish written now no
+        // longer tells.
         if (!checkpoint->Applications_Started)
             checkpoint->Applications_Started = ApplicationsDelayPassed(*checkpoint);
-        auto transferred = checkpoint->Data_Transferred;
+        if (!checkpoint->Charge_Sounds)
+            checkpoint->Charge_Sounds = ChargeSoundsPassed(*checkpoint);
+        typCallCheckpoint seen = *checkpoint;
+        seen.Finish = CheckpointNow(*checkpoint);
         if (services().dialUp->hasStatistics()) {
             BytesReceivedAtConnect = checkpoint->Connection->BytesReceivedAtConnect;
             BytesSentAtConnect = checkpoint->Connection->BytesSentAtConnect;
-            transferred = GetBytesTransferred();
+            seen.Data_Transferred = GetBytesTransferred();
         }
-        SetDateTimeFormats();
-        WriteCallCheckpoint(checkpoint->Start, CheckpointNow(*checkpoint), transferred,
-                            checkpoint->Connectoid_Name, checkpoint->Connect_Speed, checkpoint->Connection,
-                            checkpoint->Utc_Offset, checkpoint->Applications_Started);
+        WriteCallCheckpoint(seen);
         resumable_ = std::move(checkpoint);
         return;
     }
@@ -561,8 +578,12 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     CallLengthDisconnectDone = false;
 
     // The applications, the update check and the mail check follow each connection once,
-    // after the delay.
-    ApplicationsStarted = checkpoint.Applications_Started.value_or(ApplicationsDelayPassed(checkpoint));
+    // after the delay; each charge sound is heard once in the call.
+    ApplicationsStarted = checkpoint.Applications_Started ? *checkpoint.Applications_Started
+                                                          : ApplicationsDelayPassed(checkpoint);
+    const auto sounds = checkpoint.Charge_Sounds ? *checkpoint.Charge_Sounds : ChargeSoundsPassed(checkpoint);
+    MinimumChargeSoundPlayed = sounds.Minimum;
+    MaximumChargeSoundPlayed = sounds.Maximum;
 
     view_.SetTrayVisible(true);
     if (services().dialUp && services().dialUp->hasStatistics()) {
@@ -572,13 +593,6 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     WriteCheckpoint(false);
     UpdateCallCost();
     SelectFirstDisplayItem();
-
-    // A charge sound whose moment had passed by the checkpoint was heard then.
-    typCostResult atCheckpoint{};
-    CalculateCost(ConnectoidName, atCheckpoint, checkpoint.Start, checkpoint.Finish);
-    MinimumChargeSoundPlayed =
-        GetMinimumCharge(ConnectoidName) != 0.0 && !atCheckpoint.Minimum_Charge_Applied;
-    MaximumChargeSoundPlayed = GetMaximumCharge(ConnectoidName) != 0.0 && atCheckpoint.Maximum_Charge_Applied;
     AutoDisconnected = false;
 
     // The rate and the lights go on from the counters as they are.
@@ -634,6 +648,8 @@ void TCallMonitor::Connect()
     CostLimitDisconnectDone = false;
     CallLengthDisconnectDone = false;
     ApplicationsStarted = false;
+    MinimumChargeSoundPlayed = false;
+    MaximumChargeSoundPlayed = false;
 
     view_.SetTrayVisible(true);
     // The baselines before the first checkpoint, which carries them for a restart.
@@ -643,8 +659,6 @@ void TCallMonitor::Connect()
     UpdateCallCost();
     PlaySoundEvent("WhenConnected");
     SelectFirstDisplayItem();
-    MinimumChargeSoundPlayed = false;
-    MaximumChargeSoundPlayed = false;
     AutoDisconnected = false;
     BytesAtLastSample = 0;
     LastBytesSent = 0;

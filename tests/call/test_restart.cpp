@@ -425,15 +425,17 @@ TEST_F(Restart, AChangeOfSummerTimeWhileAwayKeepsTheCallsClock)
     env.clock.setUtcOffset(0);
 }
 
-// The first run died inside the applications delay, and the restart after the delay was killed
-// before its first cycle: the next run still starts the connection's applications, once, and
-// a kill just after they started does not start them again.
-TEST_F(Restart, TheApplicationsStartOnceAcrossKills)
+// The first run died inside the applications delay and before the minimum charge was passed,
+// and the restart after both was killed before its first cycle: the next run still starts the
+// connection's applications and plays the charge sound, once each, and a kill just after the
+// applications started does not start them again.
+TEST_F(Restart, TheApplicationsAndTheChargeSoundComeOnceAcrossKills)
 {
     Settings.Check_At_Startup = true; // the mail check after the delay as well
+    Settings.Sound_Event_AtMinimumCharge = 2;
     start();
     handle = env.dialUp.connect("isp1").handle;
-    cycles(3); // detected, then 4 s of the 10 s delay
+    cycles(3); // detected, then 4 s of the 10 s delay; 34 s of the minimum's 40
     ASSERT_TRUE(processes.starts.empty());
     firstStart = stored("Last_Call_Start");
     kill();
@@ -464,6 +466,9 @@ TEST_F(Restart, TheApplicationsStartOnceAcrossKills)
     ASSERT_TRUE(monitor->Connected);
     EXPECT_EQ(processes.starts.size(), 1u) << "started once for the call";
     EXPECT_EQ(view.mailChecks, 1);
+    EXPECT_EQ(std::count(env.sound.played.begin(), env.sound.played.end(), program + "atminimumcharge.wav"),
+              1)
+        << "the minimum charge was passed while the program was away";
     env.dialUp.dropAll();
     cycles(1);
     const auto calls = LoggedCalls(logFile());
