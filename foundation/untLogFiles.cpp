@@ -717,28 +717,61 @@ bool IsCallLogged(const std::string& LogFile, const typCallLogInformation& recor
     return found;
 }
 
-void WriteCallCheckpoint(double start, double finish, std::uint64_t dataTransferred, const std::string& name,
-                         std::uint32_t speed, const std::optional<typCheckpointConnection>& connection)
+void WriteCallCheckpoint(const typCallCheckpoint& checkpoint)
 {
     SetDateTimeFormats();
     TRegIniFile reg(KLOMRegistryKey);
-    reg.WriteString("", CheckpointCallStart, DateTimeToStr(start));
-    reg.WriteString("", CheckpointCallFinish, DateTimeToStr(finish));
+    reg.WriteString("", CheckpointCallStart, DateTimeToStr(checkpoint.Start));
+    reg.WriteString("", CheckpointCallFinish, DateTimeToStr(checkpoint.Finish));
     // Read back as a signed 64-bit count: no call comes near 2^63 bytes.
     reg.WriteString("", CheckpointDataTransfer,
-                    IntToStr(static_cast<std::int64_t>(
-                        std::min<std::uint64_t>(dataTransferred, std::numeric_limits<std::int64_t>::max()))));
-    reg.WriteString("", CheckpointConnectoidName, name);
-    reg.WriteString("", CheckpointConnectSpeed, IntToStr(speed));
+                    IntToStr(static_cast<std::int64_t>(std::min<std::uint64_t>(
+                        checkpoint.Data_Transferred, std::numeric_limits<std::int64_t>::max()))));
+    reg.WriteString("", CheckpointConnectoidName, checkpoint.Connectoid_Name);
+    reg.WriteString("", CheckpointConnectSpeed, IntToStr(checkpoint.Connect_Speed));
     // All values go to the file in one save: a checkpoint never pairs this call's times with
     // another connection.
-    if (connection)
+    if (const auto& connection = checkpoint.Connection)
         reg.WriteString("", CheckpointConnection,
                         std::to_string(connection->Handle) + " " +
                             std::to_string(connection->BytesReceivedAtConnect) + " " +
                             std::to_string(connection->BytesSentAtConnect));
     else
         reg.DeleteKey("", CheckpointConnection);
+    // Values of their own: a reader of an earlier version reads the others as it did.
+    if (checkpoint.Utc_Offset)
+        reg.WriteString("", CheckpointUtcOffset, IntToStr(*checkpoint.Utc_Offset));
+    else
+        reg.DeleteKey("", CheckpointUtcOffset);
+    if (checkpoint.Applications_Started)
+        reg.WriteString("", CheckpointApplicationsStarted, *checkpoint.Applications_Started ? "1" : "0");
+    else
+        reg.DeleteKey("", CheckpointApplicationsStarted);
+    if (const auto& sounds = checkpoint.Charge_Sounds)
+        reg.WriteString("", CheckpointChargeSounds,
+                        std::string(sounds->Minimum ? "1" : "0") + " " + (sounds->Maximum ? "1" : "0"));
+    else
+        reg.DeleteKey("", CheckpointChargeSounds);
+}
+
+void WriteCallCheckpoint(double start, double finish, std::uint64_t dataTransferred, const std::string& name,
+                         std::uint32_t speed, const std::optional<typCheckpointConnection>& connection)
+{
+    typCallCheckpoint checkpoint;
+    checkpoint.Start = start;
+    checkpoint.Finish = finish;
+    checkpoint.Data_Transferred = dataTransferred;
+    checkpoint.Connectoid_Name = name;
+    checkpoint.Connect_Speed = speed;
+    checkpoint.Connection = connection;
+    WriteCallCheckpoint(checkpoint);
+}
+
+void MarkCheckpointApplicationsStarted()
+{
+    TRegIniFile reg(KLOMRegistryKey);
+    if (reg.ValueExists("", CheckpointCallStart))
+        reg.WriteString("", CheckpointApplicationsStarted, "1");
 }
 
 namespace {
@@ -803,6 +836,17 @@ std::optional<typCallCheckpoint> ReadCallCheckpoint()
     c.Connect_Speed = *speed;
     c.Connectoid_Name = reg.ReadString("", CheckpointConnectoidName, "Unknown");
     c.Connection = ParseCheckpointConnection(reg.ReadString("", CheckpointConnection, ""));
+    // No zone lies more than 18 hours from UTC.
+    if (const auto offset = ReadInteger(reg.ReadString("", CheckpointUtcOffset, ""));
+        offset && *offset >= -18 * 3600 && *offset <= 18 * 3600)
+        c.Utc_Offset = static_cast<int>(*offset);
+    if (const std::string started = reg.ReadString("", CheckpointApplicationsStarted, "");
+        started == "0" || started == "1")
+        c.Applications_Started = started == "1";
+    if (const std::string sounds = reg.ReadString("", CheckpointChargeSounds, "");
+        sounds.size() == 3 && (sounds[0] == '0' || sounds[0] == '1') && sounds[1] == ' ' &&
+        (sounds[2] == '0' || sounds[2] == '1'))
+        c.Charge_Sounds = typCheckpointChargeSounds{sounds[0] == '1', sounds[2] == '1'};
     return c;
 }
 

@@ -137,15 +137,31 @@ inline constexpr const char* CheckpointConnectSpeed = "Last_Connect_Speed";
 // (the pppd's pid) and the byte counters at the call's start, in decimal. A checkpoint of an
 // earlier version has none.
 inline constexpr const char* CheckpointConnection = "Last_Connection";
-inline constexpr std::array<const char*, 6> CheckpointValues = {
-    CheckpointCallStart,      CheckpointCallFinish,   CheckpointDataTransfer,
-    CheckpointConnectoidName, CheckpointConnectSpeed, CheckpointConnection};
+// The zone's offset from UTC at the call's start, in whole seconds east of UTC (decimal): the
+// two times are on the clock as it read then. A checkpoint of an earlier version has none.
+inline constexpr const char* CheckpointUtcOffset = "Last_Call_UTC_Offset";
+// "1" once the connection's applications (with the update and mail checks after the delay)
+// were started for the call, else "0". A checkpoint of an earlier version has none.
+inline constexpr const char* CheckpointApplicationsStarted = "Last_Applications_Started";
+// "MINIMUM MAXIMUM": "1" for each charge sound played for the call, else "0" ("1 0": the
+// minimum charge's). A checkpoint of an earlier version has none.
+inline constexpr const char* CheckpointChargeSounds = "Last_Charge_Sounds";
+inline constexpr std::array<const char*, 9> CheckpointValues = {
+    CheckpointCallStart,      CheckpointCallFinish,          CheckpointDataTransfer,
+    CheckpointConnectoidName, CheckpointConnectSpeed,        CheckpointConnection,
+    CheckpointUtcOffset,      CheckpointApplicationsStarted, CheckpointChargeSounds};
 
 // The connection a checkpoint belongs to.
 struct typCheckpointConnection {
     std::uint64_t Handle = 0;
     std::uint64_t BytesReceivedAtConnect = 0;
     std::uint64_t BytesSentAtConnect = 0;
+};
+
+// The charge sounds played for a call.
+struct typCheckpointChargeSounds {
+    bool Minimum = false;
+    bool Maximum = false;
 };
 
 // A checkpoint as read back.
@@ -156,15 +172,25 @@ struct typCallCheckpoint {
     std::string Connectoid_Name;
     std::uint32_t Connect_Speed = 0;
     std::optional<typCheckpointConnection> Connection;
+    // Seconds east of UTC at the call's start.
+    std::optional<int> Utc_Offset;
+    std::optional<bool> Applications_Started;
+    std::optional<typCheckpointChargeSounds> Charge_Sounds;
 };
 
 // Writes the checkpoint values: the two date-times as date-time texts, the counts as decimal
-// text, and the connection when it is known (else its value is removed).
+// text, and the connection, the zone's offset and what the call did once when they are known
+// (else their values are removed).
+void WriteCallCheckpoint(const typCallCheckpoint& checkpoint);
+// The same with the five values and the connection alone.
 void WriteCallCheckpoint(double start, double finish, std::uint64_t dataTransferred, const std::string& name,
                          std::uint32_t speed, const std::optional<typCheckpointConnection>& connection = {});
+// Marks the stored checkpoint's applications as started (nothing when no call is stored).
+void MarkCheckpointApplicationsStarted();
 // The checkpoint when one is stored whole and every value converts, with its times in order
 // and at most five days apart; else nullopt (LogLastCall then reports or deletes it). A
-// connection value that does not read gives no Connection.
+// connection, offset, applications or charge sounds value that does not read is taken as
+// absent.
 std::optional<typCallCheckpoint> ReadCallCheckpoint();
 // Deletes the checkpoint values.
 void DeleteCallCheckpoint();

@@ -59,12 +59,40 @@ bool ReadoutEnabled(int item)
     return false;
 }
 
-// The zone's offset from UTC now, in days, in whole seconds (the two clocks are read one
-// after the other).
-double UtcOffsetNow()
+// The zone's offset from UTC now, in whole seconds (the two clocks are read one after the
+// other).
+int UtcOffsetSecondsNow()
 {
     auto& clock = *services().clock;
-    return std::round((clock.now() - clock.nowUtc()) * 86400.0) / 86400.0;
+    return static_cast<int>(std::lround((clock.now() - clock.nowUtc()) * 86400.0));
+}
+
+// The same in days.
+double UtcOffsetNow()
+{
+    return static_cast<double>(UtcOffsetSecondsNow()) / 86400.0;
+}
+
+// Whether the checkpoint, as the run that watched the call left it, shows the call past the
+// applications delay since its detection: the applications ran in that run. (For a checkpoint
+// that does not say whether they were started.)
+bool ApplicationsDelayPassed(const typCallCheckpoint& checkpoint)
+{
+    const double secondsSinceDetection =
+        (checkpoint.Finish - checkpoint.Start) * 86400.0 -
+        static_cast<double>(HandshakingAdjustmentMs(GetHandshakingAdjustment(checkpoint.Connectoid_Name))) /
+            1000.0;
+    return secondsSinceDetection >= Settings.Applications_Delay + 1;
+}
+
+// The charge sounds whose moment had passed by the checkpoint, as the run that watched the call
+// left it: they were heard in that run. (For a checkpoint that does not say which were played.)
+typCheckpointChargeSounds ChargeSoundsPassed(const typCallCheckpoint& checkpoint)
+{
+    typCostResult cost{};
+    CalculateCost(checkpoint.Connectoid_Name, cost, checkpoint.Start, checkpoint.Finish);
+    return {GetMinimumCharge(checkpoint.Connectoid_Name) != 0.0 && !cost.Minimum_Charge_Applied,
+            GetMaximumCharge(checkpoint.Connectoid_Name) != 0.0 && cost.Maximum_Charge_Applied};
 }
 
 // How far the boot-time tick is ahead of the tick: it grows only while the machine sleeps.
@@ -403,13 +431,20 @@ void TCallMonitor::timerCheckerTimer()
 
 void TCallMonitor::WriteCheckpoint(bool connecting)
 {
-    std::optional<typCheckpointConnection> connection;
+    typCallCheckpoint c;
     if (CallConnectionHandle)
-        connection =
+        c.Connection =
             typCheckpointConnection{*CallConnectionHandle, BytesReceivedAtConnect, BytesSentAtConnect};
     SetDateTimeFormats();
-    WriteCallCheckpoint(GetCallStartTime(), CallNow(), connecting ? 0 : GetBytesTransferred(), ConnectoidName,
-                        ConnectSpeed, connection);
+    c.Start = GetCallStartTime();
+    c.Finish = CallNow();
+    c.Data_Transferred = connecting ? 0 : GetBytesTransferred();
+    c.Connectoid_Name = ConnectoidName;
+    c.Connect_Speed = ConnectSpeed;
+    c.Utc_Offset = static_cast<int>(std::lround(CallStartUtcOffset * 86400.0));
+    c.Applications_Started = ApplicationsStarted;
+    c.Charge_Sounds = typCheckpointChargeSounds{MinimumChargeSoundPlayed, MaximumChargeSoundPlayed};
+    WriteCallCheckpoint(c);
 }
 
 // A restart during a call ------------------------------------------------------------------
@@ -418,20 +453,29 @@ void TCallMonitor::RecoverLastCall()
 {
     resumable_.reset();
     auto checkpoint = ReadCallCheckpoint();
+    // A checkpoint of an earlier version keeps no offset: its call is taken to run on the
+    // clock as it reads now.
+    if (checkpoint && !checkpoint->Utc_Offset)
+        checkpoint->Utc_Offset = UtcOffsetSecondsNow();
     if (checkpoint && IsCheckpointConnection(*checkpoint)) {
         // The call is seen up now: that is written at once, so that a line that drops before
         // the first cycle ends the call here, and a run that dies before that cycle leaves
         // this sight of it to the next start. (The first cycle judges what the earlier run
-        // had done by the checkpoint as that run left it.)
-        auto transferred = checkpoint->Data_Transferred;
+        // had done by the checkpoint as that run left it.) What the call did once, the
+        // applications and the charge sounds, is kept in it, since the finish written now no
+        // longer tells.
+        if (!checkpoint->Applications_Started)
+            checkpoint->Applications_Started = ApplicationsDelayPassed(*checkpoint);
+        if (!checkpoint->Charge_Sounds)
+            checkpoint->Charge_Sounds = ChargeSoundsPassed(*checkpoint);
+        typCallCheckpoint seen = *checkpoint;
+        seen.Finish = CheckpointNow(*checkpoint);
         if (services().dialUp->hasStatistics()) {
             BytesReceivedAtConnect = checkpoint->Connection->BytesReceivedAtConnect;
             BytesSentAtConnect = checkpoint->Connection->BytesSentAtConnect;
-            transferred = GetBytesTransferred();
+            seen.Data_Transferred = GetBytesTransferred();
         }
-        SetDateTimeFormats();
-        WriteCallCheckpoint(checkpoint->Start, services().clock->now(), transferred,
-                            checkpoint->Connectoid_Name, checkpoint->Connect_Speed, checkpoint->Connection);
+        WriteCallCheckpoint(seen);
         resumable_ = std::move(checkpoint);
         return;
     }
@@ -470,7 +514,8 @@ bool TCallMonitor::IsCheckpointConnection(const typCallCheckpoint& checkpoint)
     // carries another call. The detection lies the handshaking adjustment after the call's
     // start; two seconds cover the whole seconds of the stored start.
     const auto age = dialUp->connectionAgeMs(*c);
-    const double now = services().clock->now();
+    // On the call's clock: a change of summer time while the program was away moves neither.
+    const double now = CheckpointNow(checkpoint);
     if (!age || now < checkpoint.Start)
         return false;
     const double processStarted = now - static_cast<double>(*age) / 86400000.0;
@@ -496,6 +541,12 @@ bool TCallMonitor::IsCheckpointConnection(const typCallCheckpoint& checkpoint)
     return true;
 }
 
+double TCallMonitor::CheckpointNow(const typCallCheckpoint& checkpoint)
+{
+    return services().clock->nowUtc() +
+           static_cast<double>(checkpoint.Utc_Offset.value_or(UtcOffsetSecondsNow())) / 86400.0;
+}
+
 void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
 {
     // The same call as the checkpoint's: it goes on from its start, so its length, its cost
@@ -503,7 +554,8 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     // call once. What a connection does once (the connection sound, the day ahead of the
     // disconnection time) ran when it was found and does not run again.
     const std::int64_t tick = services().clock->tickMs();
-    CallStartUtcOffset = UtcOffsetNow();
+    // The call goes on on the clock it was dialled by, whatever the zone's offset is now.
+    CallStartUtcOffset = static_cast<double>(checkpoint.Utc_Offset.value_or(UtcOffsetSecondsNow())) / 86400.0;
     const double now = CallNow();
     ConnectoidName = checkpoint.Connectoid_Name;
     CallConnectionHandle = checkpoint.Connection->Handle;
@@ -525,6 +577,14 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     CostLimitDisconnectDone = false;
     CallLengthDisconnectDone = false;
 
+    // The applications, the update check and the mail check follow each connection once,
+    // after the delay; each charge sound is heard once in the call.
+    ApplicationsStarted = checkpoint.Applications_Started ? *checkpoint.Applications_Started
+                                                          : ApplicationsDelayPassed(checkpoint);
+    const auto sounds = checkpoint.Charge_Sounds ? *checkpoint.Charge_Sounds : ChargeSoundsPassed(checkpoint);
+    MinimumChargeSoundPlayed = sounds.Minimum;
+    MaximumChargeSoundPlayed = sounds.Maximum;
+
     view_.SetTrayVisible(true);
     if (services().dialUp && services().dialUp->hasStatistics()) {
         BytesReceivedAtConnect = checkpoint.Connection->BytesReceivedAtConnect;
@@ -533,13 +593,6 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     WriteCheckpoint(false);
     UpdateCallCost();
     SelectFirstDisplayItem();
-
-    // A charge sound whose moment had passed by the checkpoint was heard then.
-    typCostResult atCheckpoint{};
-    CalculateCost(ConnectoidName, atCheckpoint, checkpoint.Start, checkpoint.Finish);
-    MinimumChargeSoundPlayed =
-        GetMinimumCharge(ConnectoidName) != 0.0 && !atCheckpoint.Minimum_Charge_Applied;
-    MaximumChargeSoundPlayed = GetMaximumCharge(ConnectoidName) != 0.0 && atCheckpoint.Maximum_Charge_Applied;
     AutoDisconnected = false;
 
     // The rate and the lights go on from the counters as they are.
@@ -551,12 +604,7 @@ void TCallMonitor::Resume(const typCallCheckpoint& checkpoint)
     LastBytesSent = counters.sent;
     LastBytesReceived = counters.received;
 
-    // The applications, the update check and the mail check follow each connection once,
-    // after the delay: when the checkpoint shows the call past it, they ran then.
-    const double secondsSinceDetection =
-        (checkpoint.Finish - checkpoint.Start) * 86400.0 -
-        static_cast<double>(HandshakingAdjustmentMs(GetHandshakingAdjustment(ConnectoidName))) / 1000.0;
-    StartCallTimers(secondsSinceDetection < Settings.Applications_Delay + 1);
+    StartCallTimers(!ApplicationsStarted);
 
     UpdateConnectSpeed();
     IPAddress.clear();
@@ -599,6 +647,9 @@ void TCallMonitor::Connect()
     MinimumPeriodDisconnectDone = false;
     CostLimitDisconnectDone = false;
     CallLengthDisconnectDone = false;
+    ApplicationsStarted = false;
+    MinimumChargeSoundPlayed = false;
+    MaximumChargeSoundPlayed = false;
 
     view_.SetTrayVisible(true);
     // The baselines before the first checkpoint, which carries them for a restart.
@@ -608,8 +659,6 @@ void TCallMonitor::Connect()
     UpdateCallCost();
     PlaySoundEvent("WhenConnected");
     SelectFirstDisplayItem();
-    MinimumChargeSoundPlayed = false;
-    MaximumChargeSoundPlayed = false;
     AutoDisconnected = false;
     BytesAtLastSample = 0;
     LastBytesSent = 0;
@@ -762,6 +811,10 @@ void TCallMonitor::TerminateConnectApplications()
 void TCallMonitor::timerApplicationsTimer()
 {
     timerApplications->setEnabled(false);
+    // In the checkpoint before they start: a restart after this moment does not start them
+    // again, whenever the next checkpoint would have come.
+    ApplicationsStarted = true;
+    MarkCheckpointApplicationsStarted();
     StartApplications(1);
     if (Settings.Check_For_Updates)
         view_.CheckForUpdates();

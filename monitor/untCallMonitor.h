@@ -97,6 +97,9 @@ public:
     std::int64_t CallStartMilliseconds = 0; // boot-time tick at the call start (counts sleep)
     // The zone's offset from UTC at the call's start, in days.
     double CallStartUtcOffset = 0.0;
+    // The connection's applications (with the update and mail checks after the delay) were
+    // started for this call; a restart goes on from what the checkpoint says of it.
+    bool ApplicationsStarted = false;
     // The call's start as a date-time, kept for the whole call so that every pricing of the
     // running call continues the previous one; taken again only when the clock is stepped.
     double CallStartTime = 0.0;
@@ -152,6 +155,8 @@ private:
     void Resume(const typCallCheckpoint& checkpoint);
     // Whether the first connection is the one the checkpoint belongs to.
     bool IsCheckpointConnection(const typCallCheckpoint& checkpoint);
+    // Now on the clock of the checkpoint's call: in the zone's offset at its start.
+    double CheckpointNow(const typCallCheckpoint& checkpoint);
     void LogRecoveredCall();
     // The connect cycle's LCD, timers and menu items; the applications timer when asked.
     void StartCallTimers(bool applications);

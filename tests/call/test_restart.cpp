@@ -195,9 +195,10 @@ TEST_F(Restart, AnotherLineOrNoneIsRecoveredAsBefore)
         EXPECT_EQ(view.callsStarted - callsBefore, c.lineUp ? 1 : 0);
         EXPECT_EQ(wavesOfConnection(), c.lineUp ? 2 : 1);
         EXPECT_EQ(LoggedCalls(logFile()).size(), 1u);
-        if (c.lineUp)
+        if (c.lineUp) {
             EXPECT_GT(StrToDateTime(stored("Last_Call_Start")), env.clock.now() - 31.0 / 86400)
                 << "a new call from its detection";
+        }
         kill();
     }
 }
@@ -343,6 +344,137 @@ TEST_F(Restart, ALineReplacedBeforeTheFirstCycleIsANewCall)
     EXPECT_GT(StrToDateTime(stored("Last_Call_Start")), env.clock.now() - 31.0 / 86400)
         << "a new call from its detection";
     EXPECT_EQ(stored("Last_Data_Transfer"), "0");
+}
+
+// The zone changed its offset (summer time began or ended) while the program was away during a
+// call: the call goes on on the clock it was dialled by, so it keeps its start and is logged
+// with its real length and cost, also when its line drops before the restart's first cycle. A
+// line that dropped while the program was away is recovered with the checkpoint's own times.
+TEST_F(Restart, AChangeOfSummerTimeWhileAwayKeepsTheCallsClock)
+{
+    enum Line { GoesOn, DropsBeforeTheFirstCycle, DroppedWhileAway };
+    struct Case {
+        const char* what;
+        int offsetBefore, offsetAfter; // seconds east of UTC
+        Line line;
+    } cases[] = {
+        {"summer time ends, the line goes on", 7200, 3600, GoesOn},
+        {"summer time begins, the line goes on", 3600, 7200, GoesOn},
+        {"summer time ends, the line drops before the first cycle", 7200, 3600, DropsBeforeTheFirstCycle},
+        {"summer time begins, the line drops before the first cycle", 3600, 7200, DropsBeforeTheFirstCycle},
+        {"summer time begins, the line dropped while away", 3600, 7200, DroppedWhileAway},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(logFile());
+        env.dialUp.dropAll();
+        env.sound.played.clear();
+        view = RecordingView();
+        env.clock.setUtcOffset(c.offsetBefore);
+        callUntilKilled();
+        const std::string lastFinish = stored("Last_Call_Finish");
+        // 70 minutes away; the zone changes its offset half-way.
+        env.clock.advance(35 * 60'000);
+        env.clock.setUtcOffset(c.offsetAfter);
+        if (c.line == DroppedWhileAway)
+            env.dialUp.dropAll();
+        env.clock.advance(35 * 60'000);
+
+        const double restartedUtc = env.clock.nowUtc();
+        restart();
+        const int callsBefore = view.callsStarted;
+        double endUtc = restartedUtc;
+        if (c.line == DroppedWhileAway) {
+            EXPECT_FALSE(monitor->ResumePending());
+        } else {
+            ASSERT_TRUE(monitor->ResumePending()) << "the call's own line";
+            if (c.line == DropsBeforeTheFirstCycle) {
+                env.clock.advance(1000);
+                env.dialUp.dropAll();
+                cycles(2);
+            } else {
+                cycles(1);
+                ASSERT_TRUE(monitor->Connected);
+                EXPECT_EQ(view.callsStarted - callsBefore, 1) << "taken over, not dialled anew";
+                cycles(15);
+                env.dialUp.dropAll();
+                cycles(1);
+                endUtc = env.clock.nowUtc();
+            }
+            EXPECT_FALSE(monitor->Connected);
+        }
+        EXPECT_EQ(wavesOfConnection(), 1) << "no new call";
+
+        const auto calls = LoggedCalls(logFile());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].Start, StrToDateTime(firstStart)) << "the dialled start";
+        if (c.line == DroppedWhileAway) {
+            EXPECT_EQ(calls[0].Mode, 4);
+            EXPECT_EQ(calls[0].Finish, StrToDateTime(lastFinish));
+        } else {
+            EXPECT_EQ(calls[0].Mode, 0);
+            // The moment the call was last seen up, on the clock as it read at the start.
+            const double length = (endUtc + c.offsetBefore / 86400.0 - calls[0].Start) * 86400;
+            EXPECT_GT(length, 70 * 60);
+            EXPECT_NEAR((calls[0].Finish - calls[0].Start) * 86400, length, 1.0);
+            EXPECT_NEAR(calls[0].Cost_Excluding_Discount, length * 0.001 + 0.01, 0.0015);
+        }
+        EXPECT_EQ(stored("Last_Call_Start"), "absent");
+        kill();
+    }
+    env.clock.setUtcOffset(0);
+}
+
+// The first run died inside the applications delay and before the minimum charge was passed,
+// and the restart after both was killed before its first cycle: the next run still starts the
+// connection's applications and plays the charge sound, once each, and a kill just after the
+// applications started does not start them again.
+TEST_F(Restart, TheApplicationsAndTheChargeSoundComeOnceAcrossKills)
+{
+    Settings.Check_At_Startup = true; // the mail check after the delay as well
+    Settings.Sound_Event_AtMinimumCharge = 2;
+    start();
+    handle = env.dialUp.connect("isp1").handle;
+    cycles(3); // detected, then 4 s of the 10 s delay; 34 s of the minimum's 40
+    ASSERT_TRUE(processes.starts.empty());
+    firstStart = stored("Last_Call_Start");
+    kill();
+    env.clock.advance(60'000);
+
+    restart();
+    ASSERT_TRUE(monitor->ResumePending());
+    env.clock.advance(500);
+    kill();
+    env.clock.advance(5000);
+
+    restart();
+    ASSERT_TRUE(monitor->ResumePending());
+    cycles(1);
+    ASSERT_TRUE(monitor->Connected);
+    EXPECT_TRUE(processes.starts.empty()) << "after the delay";
+    // The delay from the first cycle: the applications start at a cycle's tick, after it.
+    env.clock.advance((Settings.Applications_Delay + 1) * 1000);
+    ASSERT_EQ(processes.starts.size(), 1u);
+    EXPECT_EQ(processes.starts[0].filename, "/usr/bin/sleep");
+    EXPECT_EQ(view.mailChecks, 1);
+    kill();
+
+    env.clock.advance(3000);
+    restart();
+    ASSERT_TRUE(monitor->ResumePending());
+    cycles(20);
+    ASSERT_TRUE(monitor->Connected);
+    EXPECT_EQ(processes.starts.size(), 1u) << "started once for the call";
+    EXPECT_EQ(view.mailChecks, 1);
+    EXPECT_EQ(std::count(env.sound.played.begin(), env.sound.played.end(), program + "atminimumcharge.wav"),
+              1)
+        << "the minimum charge was passed while the program was away";
+    env.dialUp.dropAll();
+    cycles(1);
+    const auto calls = LoggedCalls(logFile());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Mode, 0);
+    EXPECT_EQ(calls[0].Start, StrToDateTime(firstStart));
 }
 
 } // namespace

@@ -1094,14 +1094,28 @@ TEST_F(LastCallTest, TheCheckpointHelpersWriteWhatLogLastCallReads)
 {
     const double start = EncodeDate(2001, 6, 1) + EncodeTime(0, 0, 0, 0);
     // A call past 4 GiB on an interface whose counters stood past 4 GiB when it began.
-    WriteCallCheckpoint(start, start + EncodeTime(0, 20, 0, 0), 5368710120u, "isp2", 53000,
-                        typCheckpointConnection{4242, 6000000000u, 4294967296u});
+    typCallCheckpoint written;
+    written.Start = start;
+    written.Finish = start + EncodeTime(0, 20, 0, 0);
+    written.Data_Transferred = 5368710120u;
+    written.Connectoid_Name = "isp2";
+    written.Connect_Speed = 53000;
+    written.Connection = typCheckpointConnection{4242, 6000000000u, 4294967296u};
+    written.Utc_Offset = -12600;
+    written.Applications_Started = false;
+    written.Charge_Sounds = typCheckpointChargeSounds{true, false};
+    WriteCallCheckpoint(written);
     {
         TRegIniFile reg(KLOMRegistryKey);
         EXPECT_EQ(reg.ReadString("", CheckpointCallStart, ""), "01/06/01") << "the date alone at midnight";
         EXPECT_EQ(reg.ReadString("", CheckpointCallFinish, ""), "01/06/01 00:20:00");
         EXPECT_EQ(reg.ReadString("", CheckpointDataTransfer, ""), "5368710120");
+        // The zone, the applications and the sounds in values of their own: the connection
+        // reads as an earlier version wrote it.
         EXPECT_EQ(reg.ReadString("", CheckpointConnection, ""), "4242 6000000000 4294967296");
+        EXPECT_EQ(reg.ReadString("", CheckpointUtcOffset, ""), "-12600");
+        EXPECT_EQ(reg.ReadString("", CheckpointApplicationsStarted, ""), "0");
+        EXPECT_EQ(reg.ReadString("", CheckpointChargeSounds, ""), "1 0");
     }
     const auto read = ReadCallCheckpoint();
     ASSERT_TRUE(read);
@@ -1109,17 +1123,42 @@ TEST_F(LastCallTest, TheCheckpointHelpersWriteWhatLogLastCallReads)
     ASSERT_TRUE(read->Connection);
     EXPECT_EQ(read->Connection->BytesReceivedAtConnect, 6000000000u);
     EXPECT_EQ(read->Connection->BytesSentAtConnect, 4294967296u);
+    EXPECT_EQ(read->Utc_Offset, -12600);
+    EXPECT_EQ(read->Applications_Started, false);
+    ASSERT_TRUE(read->Charge_Sounds);
+    EXPECT_TRUE(read->Charge_Sounds->Minimum);
+    EXPECT_FALSE(read->Charge_Sounds->Maximum);
+    MarkCheckpointApplicationsStarted();
+    EXPECT_EQ(ReadCallCheckpoint()->Applications_Started, true);
     {
         // A checkpoint of an earlier version, its counts within 32 bits, reads as it did.
         TRegIniFile reg(KLOMRegistryKey);
         reg.WriteString("", CheckpointConnection, "4242 4294967295 7");
         reg.WriteString("", CheckpointDataTransfer, "4000000000");
+        reg.DeleteKey("", CheckpointUtcOffset);
+        reg.DeleteKey("", CheckpointApplicationsStarted);
+        reg.DeleteKey("", CheckpointChargeSounds);
     }
     const auto old = ReadCallCheckpoint();
     ASSERT_TRUE(old && old->Connection);
     EXPECT_EQ(old->Data_Transferred, 4000000000u);
     EXPECT_EQ(old->Connection->BytesReceivedAtConnect, 4294967295u);
     EXPECT_EQ(old->Connection->BytesSentAtConnect, 7u);
+    EXPECT_FALSE(old->Utc_Offset) << "the offset now is taken";
+    EXPECT_FALSE(old->Applications_Started) << "judged from the finish";
+    EXPECT_FALSE(old->Charge_Sounds);
+    {
+        // Values that do not read are taken as absent; the rest of the checkpoint stands.
+        TRegIniFile reg(KLOMRegistryKey);
+        reg.WriteString("", CheckpointUtcOffset, "3600.5");
+        reg.WriteString("", CheckpointApplicationsStarted, "yes");
+        reg.WriteString("", CheckpointChargeSounds, "1 2");
+    }
+    const auto damaged = ReadCallCheckpoint();
+    ASSERT_TRUE(damaged && damaged->Connection);
+    EXPECT_FALSE(damaged->Utc_Offset);
+    EXPECT_FALSE(damaged->Applications_Started);
+    EXPECT_FALSE(damaged->Charge_Sounds);
     {
         TRegIniFile reg(KLOMRegistryKey);
         reg.WriteString("", CheckpointDataTransfer, "5368710120");
