@@ -49,17 +49,25 @@ protected:
         BytesReceivedAtConnect = BytesSentAtConnect = 0;
         ConnectoidName.clear();
     }
+    // The next case of a table starts from no log, no line, no sound and a fresh view.
+    void freshCase()
+    {
+        std::filesystem::remove(logFile());
+        env.dialUp.dropAll();
+        env.sound.played.clear();
+        view = RecordingView();
+    }
     // The program starts again, as the main window does.
     void restart()
     {
         start();
         monitor->RecoverLastCall();
     }
-    int wavesOfConnection()
+    int timesPlayed(const std::string& wave)
     {
-        return static_cast<int>(
-            std::count(env.sound.played.begin(), env.sound.played.end(), program + "whenconnected.wav"));
+        return static_cast<int>(std::count(env.sound.played.begin(), env.sound.played.end(), program + wave));
     }
+    int wavesOfConnection() { return timesPlayed("whenconnected.wav"); }
 
     std::uint64_t handle = 0;
     std::string firstStart;
@@ -114,9 +122,7 @@ TEST_F(Restart, TheSameLineGoesOnAsTheSameCallAndIsLoggedOnce)
     }
     EXPECT_EQ(processes.starts.size(), 1u) << "the connection's applications ran in the first run";
     EXPECT_EQ(view.mailChecks, 1);
-    EXPECT_EQ(std::count(env.sound.played.begin(), env.sound.played.end(), program + "atminimumcharge.wav"),
-              1)
-        << "the minimum charge was passed in the first run";
+    EXPECT_EQ(timesPlayed("atminimumcharge.wav"), 1) << "the minimum charge was passed in the first run";
     env.dialUp.dropAll();
     cycles(1);
 
@@ -169,10 +175,7 @@ TEST_F(Restart, AnotherLineOrNoneIsRecoveredAsBefore)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(logFile());
-        env.dialUp.dropAll();
-        env.sound.played.clear();
-        view = RecordingView();
+        freshCase();
         callUntilKilled();
         if (HasFailure())
             return;
@@ -226,10 +229,7 @@ TEST_F(Restart, ALineThatDropsAroundTheFirstCycleEndsTheCallOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(logFile());
-        env.dialUp.dropAll();
-        env.sound.played.clear();
-        view = RecordingView();
+        freshCase();
         Settings.Interval_Call_Checker = c.checkerMs;
         callUntilKilled();
         env.dialUp.addTraffic(7000, 700); // while the program is away
@@ -366,10 +366,7 @@ TEST_F(Restart, AChangeOfSummerTimeWhileAwayKeepsTheCallsClock)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(logFile());
-        env.dialUp.dropAll();
-        env.sound.played.clear();
-        view = RecordingView();
+        freshCase();
         env.clock.setUtcOffset(c.offsetBefore);
         callUntilKilled();
         const std::string lastFinish = stored("Last_Call_Finish");
@@ -466,8 +463,7 @@ TEST_F(Restart, TheApplicationsAndTheChargeSoundComeOnceAcrossKills)
     ASSERT_TRUE(monitor->Connected);
     EXPECT_EQ(processes.starts.size(), 1u) << "started once for the call";
     EXPECT_EQ(view.mailChecks, 1);
-    EXPECT_EQ(std::count(env.sound.played.begin(), env.sound.played.end(), program + "atminimumcharge.wav"),
-              1)
+    EXPECT_EQ(timesPlayed("atminimumcharge.wav"), 1)
         << "the minimum charge was passed while the program was away";
     env.dialUp.dropAll();
     cycles(1);
