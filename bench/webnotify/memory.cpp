@@ -9,9 +9,9 @@
 // Memory is the heap in use (glibc's count of allocated bytes) and the resident set size; the
 // targets are 25 MB for 5,000 pages and 100 MB for 20,000, given back when the window closes,
 // and 0.5 s for Exclude.
+#include "BenchMainWindow.h"
 #include "BenchServices.h"
 #include "platform/qt/QtClock.h"
-#include "untMainLink.h"
 #include "untSettings.h"
 #include "untTools.h"
 #include "untWebNotifyPages.h"
@@ -57,14 +57,6 @@ Memory Now()
     return m;
 }
 
-class Main : public IMainWindowLink {
-public:
-    bool Connected() const override { return false; }
-    void ShowDigitalDisplay() override {}
-    void SetAutoHideEnabled(bool) override {}
-    void SetWindowMenuItemsEnabled(bool) override {}
-};
-
 // A port on loopback where nothing listens: a connection to it is refused at once.
 int RefusingPort()
 {
@@ -106,7 +98,7 @@ int RunCase(const std::string& kind, int count, int argc, char** argv)
     QApplication app(argc, argv);
     klom::qtplatform::QtClock clock;
     klom::platform::services().clock = &clock;
-    Main mainWindow;
+    BenchMainWindow mainWindow;
     MainWindowLink = &mainWindow;
 
     const std::string program = bench.folders.programFolder();

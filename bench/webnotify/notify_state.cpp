@@ -7,8 +7,8 @@
 // 25th, or all of them) with a new date and size; to the small file they are all new. Every
 // figure is checked against a fresh read of the file: a save that was held back or wrote a
 // row into the wrong section is reported, not timed.
+#include "BenchMainWindow.h"
 #include "BenchServices.h"
-#include "untMainLink.h"
 #include "untNotifyState.h"
 #include "untRegistry.h"
 #include "untSettings.h"
@@ -112,14 +112,6 @@ void CheckSaved(const std::vector<TNotifyUpdate>& rows, int stored, int step, bo
 struct Figures {
     std::uintmax_t bytes = 0;
     double loadOpen = 0, loadFirst = 0, reset = 0, save4000 = 0, save100000 = 0, toolsOpen = 0, toolsOk = 0;
-};
-
-class Main : public IMainWindowLink {
-public:
-    bool Connected() const override { return false; }
-    void ShowDigitalDisplay() override {}
-    void SetAutoHideEnabled(bool) override {}
-    void SetWindowMenuItemsEnabled(bool) override {}
 };
 
 Figures Measure(const std::string& file, const std::string& text, int stored, std::size_t pad,
@@ -228,7 +220,7 @@ int main(int argc, char** argv)
 
     auto& folders = bench.folders;
     auto& dialogs = bench.dialogs;
-    Main mainWindow;
+    BenchMainWindow mainWindow;
     MainWindowLink = &mainWindow;
 
     // The file as a first start leaves it.
